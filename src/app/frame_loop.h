@@ -1,0 +1,10 @@
+// The program's entry steps: the frame loop and the choice of pointer sprite.
+#pragma once
+
+#include "platform/kit.h"
+
+// Loads the sprites and runs one frame per presented picture until the window is closed.
+void RunFrames();
+// The pointer sprite for this frame: grabbing while the left button is held, blinking on frames
+// whose counter is a multiple of 59 or of 60, normal otherwise.
+SpriteHandle ChooseCursorSprite();

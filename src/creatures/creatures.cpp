@@ -1,0 +1,134 @@
+// The creature pool's life cycle: birth, fall, rooting, stem, withering, dogs and their bites,
+// removal, and drawing.
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/app_state.h"
+#include "creatures/creature.h"
+
+namespace {
+
+constexpr int kCreatureHeight = 50;  // a creature lands when its bottom passes the screen's
+constexpr int kStemOffsetX = 16;     // the stem rises under the middle of the sprite
+constexpr int kBirthLife = 500;
+constexpr int kHighestStemTop = 400;
+constexpr int kLongestDogStep = 5;
+constexpr int kBiteReach = 50;  // a dog bites grass whose x is closer than this to its own
+
+constexpr const char* kBirthMessage = "ペムル(%d)(タイプ%s)が生まれました\n";
+constexpr const char* kDeathMessage = "草ペムル(%d)は死にました…\n";
+constexpr const char* kBiteMessage = "犬ペムル(%d)は草ペムル(%d)に攻撃！\n";
+constexpr const char* kGrassRemovedMessage = "草ペムル(%d)を殺しました\n";
+constexpr const char* kDogRemovedMessage = "犬ペムル(%d)を殺しました\n";
+
+int LowestFreeSlot() {
+  for (int i = 0; i < kPoolSize; i++) {
+    if (pool[i].kind == Empty) return i;
+  }
+  return -1;
+}
+
+bool Airborne(const Creature& creature) { return creature.y + kCreatureHeight <= kScreenHeight; }
+bool Grounded(const Creature& creature) { return creature.y + kCreatureHeight >= kScreenHeight; }
+
+// Falls from startY by (frames since birth)^2 / 5, rounded down; grass that has landed roots.
+void Fall(Creature& creature, double frame) {
+  if (creature.kind != FallingGrass && creature.kind != Dog) return;
+  if (Airborne(creature)) {
+    double frames = frame - creature.birthFrame;
+    creature.y = creature.startY - static_cast<std::int32_t>(frames * frames / -5.0);
+  } else if (creature.kind == FallingGrass) {
+    creature.kind = RootedGrass;
+  }
+}
+
+// Rises one pixel a frame to its stem top, then browns and loses a life a frame until it dies.
+void GrowAndWither(int slot) {
+  Creature& grass = pool[slot];
+  if (grass.kind != RootedGrass) return;
+  if (grass.y > grass.stemTop) grass.y -= 1;
+  if (grass.y <= grass.stemTop) {
+    grass.stemColor = KitMakeColor(127, 63, 0);
+    grass.life -= 1;
+  }
+  if (grass.life < 1) {
+    grass.kind = Empty;
+    KitPrint(kDeathMessage, slot);
+  }
+}
+
+// The lowest-indexed rooted grass within a dog's reach of x, or -1.
+int GrassWithinReach(std::int32_t x) {
+  for (int j = 0; j < kPoolSize; j++) {
+    if (pool[j].kind == RootedGrass && std::llabs(std::int64_t{pool[j].x} - x) < kBiteReach) {
+      return j;
+    }
+  }
+  return -1;
+}
+
+// Steps 0 to 5 pixels, turns round once outside the screen, and on the ground bites one grass.
+void WalkAndBite(int slot) {
+  Creature& dog = pool[slot];
+  if (dog.kind != Dog) return;
+  dog.x += KitRandom(kLongestDogStep) * dog.direction;
+  if (dog.x < 0 || dog.x >= kScreenWidth) dog.direction = -dog.direction;
+  if (!Grounded(dog)) return;
+  int grass = GrassWithinReach(dog.x);
+  if (grass < 0) return;
+  pool[grass].life -= 1;
+  KitPrint(kBiteMessage, slot, grass);
+}
+
+}  // namespace
+
+void SpawnCreature() {
+  int slot = LowestFreeSlot();
+  if (slot < 0) return;
+  KitPointer pointer = KitReadPointer();
+  pointerX = pointer.x;
+  pointerY = pointer.y;
+  Creature& born = pool[slot];
+  born.life = kBirthLife;
+  born.sprite = creatureSprite;
+  born.x = pointerX;
+  born.y = pointerY;
+  born.startY = pointerY;
+  born.birthFrame = static_cast<std::int32_t>(frameCounter);
+  born.direction = 2 * KitRandom(1) - 1;
+  born.stemColor = KitMakeColor(0, 127, 0);
+  born.kind = selectedKind;
+  born.stemTop = KitRandom(kHighestStemTop);
+  kindName = selectedKind == Dog ? "犬" : "草";
+  KitPrint(kBirthMessage, slot, kindName);
+}
+
+void UpdateCreatures() {
+  const double frame = frameCounter;
+  // Each step sees the kind the one before left, so a grass that lands also rises this frame.
+  for (int i = 0; i < kPoolSize; i++) {
+    Fall(pool[i], frame);
+    GrowAndWither(i);
+    WalkAndBite(i);
+  }
+}
+
+void RemoveLastCreature() {
+  for (int i = kPoolSize - 1; i >= 0; i--) {
+    if (pool[i].kind == Empty) continue;
+    bool wasDog = pool[i].kind == Dog;  // dogs never die, so removal is their only way out
+    pool[i].kind = Empty;
+    KitPrint(wasDog ? kDogRemovedMessage : kGrassRemovedMessage, i);
+    return;
+  }
+}
+
+void DrawCreatures() {
+  for (const Creature& creature : pool) {
+    if (creature.kind == RootedGrass) {
+      int stemX = creature.x + kStemOffsetX;
+      KitDrawLine(stemX, kScreenHeight, stemX, creature.y, creature.stemColor, 1);
+    }
+    if (creature.kind != Empty) KitDrawSprite(creature.x, creature.y, creature.sprite, true);
+  }
+}

@@ -1,0 +1,159 @@
+// Sprite decoding with libjpeg: errors come back as reasons, never as the end of the process.
+#include "jpeg_sprite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit; ours jumps back to the decoding function.
+struct JpegErrors {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  bool corrupt;  // libjpeg warned that the data is damaged
+};
+
+void ExitToCaller(j_common_ptr info) {
+  JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
+  info->err->format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Level -1 is a warning about the data itself (a truncated file, a bad marker); keep the first.
+void NoteWarning(j_common_ptr info, int level) {
+  JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
+  if (level >= 0 || errors->corrupt) return;
+  errors->corrupt = true;
+  info->err->format_message(info, errors->message);
+}
+
+// A progressive JPEG can hold thousands of tiny scans that take minutes to decode; no sprite needs
+// more than a few dozen.
+constexpr int kMaxScans = 256;
+constexpr long kMaxDecoderMemory = 128L * 1024 * 1024;
+
+void LimitScans(j_common_ptr info) {
+  jpeg_decompress_struct* decompress = reinterpret_cast<jpeg_decompress_struct*>(info);
+  if (decompress->is_decompressor && decompress->input_scan_number > kMaxScans) {
+    JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
+    std::snprintf(errors->message, sizeof errors->message, "more than %d scans", kMaxScans);
+    std::longjmp(errors->jump, 1);
+  }
+}
+
+void ConvertRow(const JSAMPLE* in, J_COLOR_SPACE space, bool invertedCmyk, int width,
+                std::uint16_t* out) {
+  for (int x = 0; x < width; x++) {
+    if (space == JCS_CMYK) {
+      // Adobe writes CMYK inverted (255 = no ink); libjpeg passes it through as stored.
+      int c = in[4 * x], m = in[4 * x + 1], y = in[4 * x + 2], k = in[4 * x + 3];
+      if (!invertedCmyk) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      out[x] = ToRgb565(c * k / 255, m * k / 255, y * k / 255);
+    } else {
+      out[x] = ToRgb565(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+    }
+  }
+}
+
+// The part that libjpeg may jump out of. It holds no object with a destructor, so the jump
+// skips nothing; the caller owns the decompressor, the pixels and the row buffer.
+bool DecodeWithLibjpeg(jpeg_decompress_struct* info, JpegErrors* errors, Rgb565Image* image,
+                       std::vector<JSAMPLE>* row) {
+  if (setjmp(errors->jump) != 0) return false;
+  jpeg_read_header(info, TRUE);
+  if (info->image_width > kSpriteMaxSide || info->image_height > kSpriteMaxSide) {
+    std::snprintf(errors->message, sizeof errors->message, "picture of %ux%u is over %dx%d",
+                  info->image_width, info->image_height, kSpriteMaxSide, kSpriteMaxSide);
+    return false;
+  }
+  bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+  info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  bool invertedCmyk = info->saw_Adobe_marker;
+  jpeg_start_decompress(info);
+  int width = static_cast<int>(info->output_width);
+  int height = static_cast<int>(info->output_height);
+  image->width = width;
+  image->height = height;
+  image->pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  row->assign(static_cast<std::size_t>(width) * info->output_components, 0);
+  while (info->output_scanline < info->output_height) {
+    JSAMPROW rows[1] = {row->data()};
+    int y = static_cast<int>(info->output_scanline);
+    if (jpeg_read_scanlines(info, rows, 1) != 1) break;
+    ConvertRow(row->data(), info->out_color_space, invertedCmyk, width,
+               image->pixels.data() + static_cast<std::size_t>(y) * width);
+  }
+  jpeg_finish_decompress(info);
+  return !errors->corrupt;
+}
+
+}  // namespace
+
+bool DecodeJpegBytes(const unsigned char* data, std::size_t size, Rgb565Image& image, char* why,
+                     std::size_t whySize) {
+  jpeg_decompress_struct info;
+  JpegErrors errors;
+  info.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = ExitToCaller;
+  errors.base.emit_message = NoteWarning;
+  errors.message[0] = '\0';
+  errors.corrupt = false;
+  jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = kMaxDecoderMemory;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = LimitScans;
+  info.progress = &progress;
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  std::vector<JSAMPLE> row;
+  bool decoded = DecodeWithLibjpeg(&info, &errors, &image, &row);
+  jpeg_destroy_decompress(&info);
+  if (!decoded) {
+    std::snprintf(why, whySize, "not a usable JPEG: %s", errors.message);
+    image = Rgb565Image{};
+  }
+  return decoded;
+}
+
+bool DecodeJpegFile(const char* path, Rgb565Image& image, char* why, std::size_t whySize) {
+  // O_NONBLOCK so that a FIFO under the sprite's name cannot stall the program at open.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    std::snprintf(why, whySize, "cannot open: %s", std::strerror(errno));
+    return false;
+  }
+  struct stat status;
+  bool ok = false;
+  if (fstat(fd, &status) != 0) {
+    std::snprintf(why, whySize, "cannot read its status: %s", std::strerror(errno));
+  } else if (!S_ISREG(status.st_mode)) {
+    std::snprintf(why, whySize, "not a regular file");
+  } else if (status.st_size > kSpriteMaxFileBytes) {
+    std::snprintf(why, whySize, "file of %lld bytes is over the limit of %ld",
+                  static_cast<long long>(status.st_size), kSpriteMaxFileBytes);
+  } else {
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(status.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got == 0) {
+      std::snprintf(why, whySize, "empty or unreadable file");
+    } else {
+      ok = DecodeJpegBytes(bytes.data(), got, image, why, whySize);
+    }
+  }
+  close(fd);
+  return ok;
+}

@@ -1,0 +1,88 @@
+// The platform kit: every call the game makes to the outside world, and nothing else.
+//
+// The game includes this header only; which kit it gets (the SDL kit for the program, a fake one
+// for tests) is decided when the binary is linked. All calls are made from the one thread that
+// entered WinMain.
+#pragma once
+
+#include <cstdint>
+
+using ColorValue = std::int32_t;  // a colour in the screen's pixel format, made by KitMakeColor
+using SpriteHandle = int;          // an image loaded by KitLoadSprite
+
+constexpr SpriteHandle kNoSprite = -1;  // what a failed load returns; drawing it draws nothing
+
+// Bits of KitReadButtons.
+constexpr int kButtonLeft = 1;
+constexpr int kButtonRight = 2;
+constexpr int kButtonMiddle = 4;
+
+struct KitPointer {
+  int x;  // client-area pixels, may be negative or beyond the screen
+  int y;
+};
+
+// The game's entry; the kit's process entry calls it once and exits with what it returns.
+extern "C" int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);
+
+// --- Set-up, before KitInit -------------------------------------------------------------------
+
+// The window shows the program's built-in icon with this resource number (1 is the only one).
+void KitSetWindowIcon(int resourceNumber);
+// On: the program runs in a window; off: full screen at the screen mode's size.
+void KitSetWindowed(bool on);
+// The window's client area is the screen size times these; pointer coordinates stay in screen pixels.
+void KitSetWindowScale(double scaleX, double scaleY);
+// Off: while the window is inactive or minimised, the kit holds the caller inside KitPumpMessages.
+void KitSetAlwaysRun(bool on);
+// The window caption; also names the lock that keeps a second copy from starting.
+void KitSetWindowTitle(const char* title);
+// Size and depth of the drawing surface; the refresh rate only matters in full screen. 0 if taken.
+int KitSetScreenMode(int width, int height, int bitsPerPixel, int refreshHz);
+
+// --- Life cycle -------------------------------------------------------------------------------
+
+// Creates the window and the drawing surface; -1 on failure, or when another copy is running.
+int KitInit();
+// All drawing goes to a back buffer that KitPresent shows; non-zero on failure.
+int KitSetDrawTargetBack();
+// Processes pending window messages; non-zero once the window has been closed.
+int KitPumpMessages();
+// Shuts the kit down and releases every sprite.
+void KitEnd();
+
+// --- Resources --------------------------------------------------------------------------------
+
+// Loads a JPEG from the current directory; kNoSprite (with a line in the kit's log) on any failure.
+SpriteHandle KitLoadSprite(const char* fileName);
+
+// --- Drawing into the back buffer (everything clips to the screen) ----------------------------
+
+// Clears the back buffer to black; always returns 0.
+int KitClearScreen();
+// The colour for 8-bit red, green and blue (clamped to 0..255), quantised to the screen format.
+ColorValue KitMakeColor(int red, int green, int blue);
+// Fills, or outlines with a one-pixel border, the pixels x1 .. x2-1, y1 .. y2-1.
+void KitDrawRect(int x1, int y1, int x2, int y2, ColorValue color, bool filled);
+// A straight line between both end points, inclusive, of the given thickness (below 1: nothing).
+void KitDrawLine(int x1, int y1, int x2, int y2, ColorValue color, int thickness);
+// Draws the sprite with its top-left corner at x, y; with colorKey its black pixels are skipped.
+void KitDrawSprite(int x, int y, SpriteHandle sprite, bool colorKey);
+
+// --- The on-screen message overlay ------------------------------------------------------------
+
+// Appends printf-formatted text (at most 1023 bytes a call, the rest is cut) to the overlay.
+void KitPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Empties the overlay.
+void KitClearMessages();
+
+// --- Presenting and input ---------------------------------------------------------------------
+
+// Draws the overlay over the frame and shows it, paced to the display (60 frames a second).
+void KitPresent();
+// Pointer position in client-area pixels at the moment of the call, not clamped to the window.
+KitPointer KitReadPointer();
+// Mask of the mouse buttons held at the moment of the call: kButtonLeft, kButtonRight, kButtonMiddle.
+int KitReadButtons();
+// A uniformly distributed integer in 0 .. n inclusive (n >= 0), from a generator seeded at KitInit.
+int KitRandom(int n);

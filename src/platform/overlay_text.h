@@ -1,0 +1,42 @@
+// The message overlay's text: printed text broken into the lines the screen shows.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kOverlayLineHeight = 16;  // pixels from one line's top to the next
+constexpr int kOverlayMaxLines = 30;    // 480 / 16; more push the oldest off the top
+constexpr int kOverlayLineBytes = 254;  // a line ends after this many bytes
+constexpr int kOverlayTabSpaces = 4;    // a tab is shown as this many spaces
+
+// Width in pixels of one character; the layout asks it for every character it places.
+using OverlayAdvanceFn = int (*)(char32_t codepoint, void* context);
+
+struct OverlayLine {
+  char text[kOverlayLineBytes + 1];  // UTF-8, NUL-terminated, tabs already turned into spaces
+  int bytes;                         // length of text
+  int width;                         // pixels covered by the characters of text
+};
+
+struct OverlayText {
+  OverlayLine lines[kOverlayMaxLines];  // a ring, oldest at index first
+  int first;                            // ring index of the top line
+  int count;                            // lines held, the last one possibly still open
+  bool lastOpen;                        // the last line still takes characters
+  int rightEdge;                        // a character that would reach past this starts a new line
+  OverlayAdvanceFn advance;
+  void* advanceContext;
+};
+
+// Empties the overlay and sets how characters are measured.
+void OverlayReset(OverlayText& overlay, int rightEdge, OverlayAdvanceFn advance, void* context);
+// Empties the overlay, keeping how it measures.
+void OverlayClear(OverlayText& overlay);
+// Appends UTF-8 text: a line break ends a line, invalid bytes are shown as '?', other control
+// characters are dropped.
+void OverlayAppend(OverlayText& overlay, const char* text);
+// The line shown at row `row` (0 is the top); row < overlay.count.
+const OverlayLine& OverlayRow(const OverlayText& overlay, int row);
+
+// Decodes one UTF-8 character at s; returns its length (1 for an invalid byte, with *codepoint
+// set to 0xFFFD), 0 at the terminating NUL.
+int DecodeUtf8(const char* s, char32_t* codepoint);

@@ -1,0 +1,92 @@
+// What the parts of the SDL kit share: the kit's state and its internal helpers.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "../overlay_text.h"
+
+namespace sdlkit {
+
+struct Glyph {
+  char32_t codepoint;  // 0 marks a free slot
+  int advance;         // pixels the pen moves on
+  SDL_Surface* image;  // white glyph on its black edge, RLE with alpha; null for blank glyphs
+};
+
+constexpr int kGlyphSlots = 1024;     // open addressing; flushed when three quarters full
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+struct Sprite {
+  SDL_Surface* plain;  // RGB565 pixels as decoded
+  SDL_Surface* keyed;  // the same with black as RLE colour key
+};
+
+struct Pacing {
+  bool followDisplay;      // presents block for the refresh themselves; no wait of our own
+  bool resetDeadline;      // after a pause: start the clock afresh instead of catching up
+  std::uint64_t deadline;  // performance-counter time of the next present
+  std::uint64_t lastPresentEnd;
+  int sampleFrames;  // frames in the current measurement window
+  double blockedSeconds;
+  double intervalSeconds;
+  bool reported;  // the first verdict has been logged
+};
+
+struct State {
+  // Settings made before KitInit.
+  int iconResource = 0;
+  bool windowed = true;
+  double scaleX = 1.0, scaleY = 1.0;
+  bool alwaysRun = true;
+  char title[128] = "";
+  int width = 640, height = 480, refreshHz = 60;
+
+  bool initialised = false;
+  bool closed = false;
+  bool focused = true;
+  bool minimised = false;
+  int lockFd = -1;
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* screenTexture = nullptr;
+  SDL_Surface* back = nullptr;            // the 16-bit back buffer everything draws into
+  SDL_Renderer* lineRenderer = nullptr;   // software renderer over `back`, for lines
+
+  std::vector<Sprite> sprites;
+  std::mt19937 random;
+
+  TTF_Font* font = nullptr;      // the overlay's white text
+  TTF_Font* edgeFont = nullptr;  // the same face with a one-pixel outline, for the black edge
+  Glyph glyphs[kGlyphSlots] = {};
+  int glyphCount = 0;
+  OverlayText overlay;
+
+  Pacing pacing = {};
+  std::uint64_t presents = 0;
+};
+
+State& Kit();
+
+// Diagnostic log "Log.txt" in the current directory.
+void OpenLog();
+void CloseLog();
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+bool OpenOverlayFont();
+void CloseOverlayFont();
+void DrawOverlay();
+
+void ResetPacing();
+void WaitForFrameDeadline();
+void MeasurePresent(std::uint64_t started, std::uint64_t ended);
+
+void FreeSprites();
+bool MakeWindowIcon();
+
+}  // namespace sdlkit

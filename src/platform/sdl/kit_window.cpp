@@ -1,0 +1,243 @@
+// The SDL kit's window: set-up, start and shut-down, window messages with the pause, and input.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "../kit.h"
+#include "../single_copy_lock.h"
+#include "kit_sdl.h"
+
+namespace sdlkit {
+
+State& Kit() {
+  static State state;
+  return state;
+}
+
+namespace {
+
+void Shutdown() {
+  State& kit = Kit();
+  FreeSprites();
+  CloseOverlayFont();
+  if (kit.lineRenderer != nullptr) SDL_DestroyRenderer(kit.lineRenderer);
+  if (kit.back != nullptr) SDL_FreeSurface(kit.back);
+  if (kit.screenTexture != nullptr) SDL_DestroyTexture(kit.screenTexture);
+  if (kit.renderer != nullptr) SDL_DestroyRenderer(kit.renderer);
+  if (kit.window != nullptr) SDL_DestroyWindow(kit.window);
+  kit.lineRenderer = nullptr;
+  kit.back = nullptr;
+  kit.screenTexture = nullptr;
+  kit.renderer = nullptr;
+  kit.window = nullptr;
+  SDL_EnableScreenSaver();
+  SDL_Quit();
+  kit.initialised = false;
+}
+
+bool CreateWindow() {
+  State& kit = Kit();
+  int clientWidth = static_cast<int>(kit.width * kit.scaleX + 0.5);
+  int clientHeight = static_cast<int>(kit.height * kit.scaleY + 0.5);
+  Uint32 flags = SDL_WINDOW_SHOWN | (kit.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
+  kit.window = SDL_CreateWindow(kit.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                clientWidth, clientHeight, flags);
+  if (kit.window == nullptr) {
+    Log("cannot open the window: %s", SDL_GetError());
+    return false;
+  }
+  if (!kit.windowed) {
+    SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB565, kit.width, kit.height, kit.refreshHz, nullptr};
+    if (SDL_SetWindowDisplayMode(kit.window, &mode) != 0) Log("display mode: %s", SDL_GetError());
+  }
+  if (kit.iconResource == 1) {
+    if (!MakeWindowIcon()) Log("window icon: %s", SDL_GetError());
+  } else if (kit.iconResource != 0) {
+    Log("window icon: no icon resource %d", kit.iconResource);
+  }
+  return true;
+}
+
+bool CreateRenderer() {
+  State& kit = Kit();
+  kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (kit.renderer == nullptr) {
+    Log("no renderer with vsync (%s); trying without", SDL_GetError());
+    kit.renderer = SDL_CreateRenderer(kit.window, -1, 0);
+  }
+  if (kit.renderer == nullptr) {
+    Log("cannot create a renderer: %s", SDL_GetError());
+    return false;
+  }
+  SDL_RendererInfo info;
+  SDL_GetRendererInfo(kit.renderer, &info);
+  Log("renderer: %s%s%s", info.name,
+      (info.flags & SDL_RENDERER_ACCELERATED) != 0 ? ", accelerated" : ", software",
+      (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? ", vsync reported" : ", no vsync");
+  kit.screenTexture = SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_RGB565,
+                                        SDL_TEXTUREACCESS_STREAMING, kit.width, kit.height);
+  kit.back = SDL_CreateRGBSurfaceWithFormat(0, kit.width, kit.height, 16, SDL_PIXELFORMAT_RGB565);
+  if (kit.back != nullptr) kit.lineRenderer = SDL_CreateSoftwareRenderer(kit.back);
+  if (kit.screenTexture == nullptr || kit.back == nullptr || kit.lineRenderer == nullptr) {
+    Log("cannot create the drawing surface: %s", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+// Without a window manager nobody hands the new window the focus; take it, as a freshly started
+// program has it anyway.
+void TakeFocus() {
+  State& kit = Kit();
+  SDL_RaiseWindow(kit.window);
+  SDL_SetWindowInputFocus(kit.window);
+  kit.focused = true;
+  kit.minimised = false;
+}
+
+void SeedRandom() {
+  auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  std::seed_seq seed{static_cast<unsigned>(now), static_cast<unsigned>(now >> 32)};
+  Kit().random.seed(seed);
+}
+
+bool Paused() {
+  State& kit = Kit();
+  return !kit.alwaysRun && !kit.closed && (!kit.focused || kit.minimised);
+}
+
+void HandleEvent(const SDL_Event& event) {
+  State& kit = Kit();
+  if (event.type == SDL_QUIT) kit.closed = true;
+  if (event.type != SDL_WINDOWEVENT) return;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE: kit.closed = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: kit.focused = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: kit.focused = false; break;
+    case SDL_WINDOWEVENT_MINIMIZED: kit.minimised = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: kit.minimised = false; break;
+    default: break;
+  }
+}
+
+// Holds the caller while the window is inactive, blocked on the event queue.
+void WaitWhilePaused() {
+  if (!Paused()) return;
+  Log("paused: window %s", Kit().minimised ? "minimised" : "inactive");
+  std::uint64_t started = SDL_GetPerformanceCounter();
+  SDL_Event event;
+  while (Paused() && SDL_WaitEvent(&event) != 0) HandleEvent(event);
+  double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started) /
+                   static_cast<double>(SDL_GetPerformanceFrequency());
+  Log("%s after %.1f s", Kit().closed ? "closed while paused" : "resumed", seconds);
+  ResetPacing();
+}
+
+}  // namespace
+}  // namespace sdlkit
+
+using sdlkit::Kit;
+using sdlkit::Log;
+using sdlkit::State;
+
+void KitSetWindowIcon(int resourceNumber) { Kit().iconResource = resourceNumber; }
+void KitSetWindowed(bool on) { Kit().windowed = on; }
+void KitSetAlwaysRun(bool on) { Kit().alwaysRun = on; }
+
+void KitSetWindowScale(double scaleX, double scaleY) {
+  State& kit = Kit();
+  kit.scaleX = scaleX > 0.0 ? scaleX : 1.0;
+  kit.scaleY = scaleY > 0.0 ? scaleY : 1.0;
+}
+
+void KitSetWindowTitle(const char* title) {
+  std::snprintf(Kit().title, sizeof Kit().title, "%s", title);
+}
+
+int KitSetScreenMode(int width, int height, int bitsPerPixel, int refreshHz) {
+  // The back buffer is always RGB565; other depths are refused.
+  if (width < 1 || height < 1 || width > 4096 || height > 4096 || bitsPerPixel != 16) return -1;
+  State& kit = Kit();
+  kit.width = width;
+  kit.height = height;
+  kit.refreshHz = refreshHz;
+  return 0;
+}
+
+int KitInit() {
+  State& kit = Kit();
+  if (kit.initialised) return 0;
+  // The lock comes first: a refused second copy must not touch the running copy's log.
+  char lockNote[600] = "";
+  kit.lockFd = AcquireSingleCopyLock(kit.title, lockNote, sizeof lockNote);
+  if (kit.lockFd == kLockHeldElsewhere) return -1;
+  sdlkit::OpenLog();
+  Log("%s starting (SDL %d.%d.%d)", kit.title, SDL_MAJOR_VERSION, SDL_MINOR_VERSION,
+      SDL_PATCHLEVEL);
+  if (kit.lockFd == kLockUnavailable) Log("running without the single-copy lock: %s", lockNote);
+
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    Log("cannot start SDL: %s", SDL_GetError());
+    sdlkit::Shutdown();
+    return -1;
+  }
+  Log("video driver: %s", SDL_GetCurrentVideoDriver());
+  if (!sdlkit::CreateWindow() || !sdlkit::CreateRenderer()) {
+    sdlkit::Shutdown();
+    return -1;
+  }
+  sdlkit::OpenOverlayFont();
+  sdlkit::SeedRandom();
+  SDL_DisableScreenSaver();
+  sdlkit::TakeFocus();
+  sdlkit::ResetPacing();
+  kit.closed = false;
+  kit.initialised = true;
+  return 0;
+}
+
+int KitSetDrawTargetBack() { return Kit().initialised && Kit().back != nullptr ? 0 : 1; }
+
+int KitPumpMessages() {
+  State& kit = Kit();
+  if (!kit.initialised) return 1;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) sdlkit::HandleEvent(event);
+  sdlkit::WaitWhilePaused();
+  return kit.closed ? 1 : 0;
+}
+
+void KitEnd() {
+  State& kit = Kit();
+  if (kit.initialised) {
+    Log("shut down after %llu frames", static_cast<unsigned long long>(kit.presents));
+    sdlkit::Shutdown();
+  }
+  sdlkit::CloseLog();
+  ReleaseSingleCopyLock(kit.lockFd);
+  kit.lockFd = -1;
+}
+
+KitPointer KitReadPointer() {
+  State& kit = Kit();
+  // The global state is read live from the display and is not clamped to the window.
+  int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+  SDL_GetGlobalMouseState(&globalX, &globalY);
+  if (kit.window != nullptr) SDL_GetWindowPosition(kit.window, &windowX, &windowY);
+  return {static_cast<int>((globalX - windowX) / kit.scaleX),
+          static_cast<int>((globalY - windowY) / kit.scaleY)};
+}
+
+int KitReadButtons() {
+  Uint32 held = SDL_GetGlobalMouseState(nullptr, nullptr);
+  return ((held & SDL_BUTTON_LMASK) != 0 ? kButtonLeft : 0) |
+         ((held & SDL_BUTTON_RMASK) != 0 ? kButtonRight : 0) |
+         ((held & SDL_BUTTON_MMASK) != 0 ? kButtonMiddle : 0);
+}
+
+int KitRandom(int n) {
+  if (n <= 0) return 0;
+  return std::uniform_int_distribution<int>(0, n)(Kit().random);
+}

@@ -1,0 +1,323 @@
+// The creature pool's rules, run on the fake kit: births, the fall, a grass's life, dogs, removal.
+#include "creatures/creature.h"
+
+#include <gmock/gmock.h>
+
+#include "app/frame_loop.h"
+#include "game_fixture.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class CreaturesTest : public GameTest {
+ protected:
+  // One frame of the pool alone: update with this frame's counter, then advance it.
+  static void Step(int frames = 1) {
+    for (int i = 0; i < frames; i++) {
+      UpdateCreatures();
+      frameCounter += 1.0;
+    }
+  }
+
+  static void SpawnAt(int x, int y) {
+    fake::script.pointer = [x, y](int) { return KitPointer{x, y}; };
+    SpawnCreature();
+  }
+};
+
+TEST_F(CreaturesTest, BirthFillsTheSlotFromThePointerAndTheTwoRandomDrawsInOrder) {
+  frameCounter = 7.0;
+  selectedKind = Dog;
+  fake::script.randomValues = {0, 321};
+  SpawnAt(123, 45);
+  const Creature& born = pool[0];
+  EXPECT_EQ(born.kind, Dog);
+  EXPECT_EQ(born.life, 500);
+  EXPECT_EQ(born.sprite, fake::kSprite1);
+  EXPECT_EQ(born.x, 123);
+  EXPECT_EQ(born.y, 45);
+  EXPECT_EQ(born.startY, 45);
+  EXPECT_EQ(born.birthFrame, 7);
+  EXPECT_EQ(born.direction, -1);  // 2 * 0 - 1
+  EXPECT_EQ(born.stemTop, 321);
+  EXPECT_EQ(born.stemColor, 0x007f00);
+  EXPECT_EQ(pointerX, 123);
+  EXPECT_EQ(pointerY, 45);
+  EXPECT_THAT(fake::Printed(), ElementsAre("ペムル(0)(タイプ犬)が生まれました\n"));
+}
+
+TEST_F(CreaturesTest, BirthTakesTheLowestFreeSlotAndNamesTheKind) {
+  Place(0, Dog, 0, 430);
+  Place(2, RootedGrass, 0, 450);
+  SpawnAt(10, 10);
+  selectedKind = Dog;
+  SpawnAt(10, 10);
+  EXPECT_EQ(pool[1].kind, FallingGrass);
+  EXPECT_EQ(pool[3].kind, Dog);
+  EXPECT_THAT(fake::Printed(), ElementsAre("ペムル(1)(タイプ草)が生まれました\n",
+                                           "ペムル(3)(タイプ犬)が生まれました\n"));
+}
+
+TEST_F(CreaturesTest, BirthTruncatesTheCounter) {
+  frameCounter = 41.75;
+  SpawnAt(0, 0);
+  EXPECT_EQ(pool[0].birthFrame, 41);
+}
+
+TEST_F(CreaturesTest, FullPoolRefusesBirthsWithoutAWord) {
+  for (int i = 0; i < kPoolSize; i++) Place(i, Dog, 0, 430);
+  fake::calls.clear();
+  SpawnAt(5, 5);
+  EXPECT_TRUE(fake::calls.empty());
+}
+
+TEST_F(CreaturesTest, GrassFallsByTheSquareOfItsAgeThenRootsAndRisesInTheSameFrame) {
+  SpawnAt(200, 100);
+  Step(1);
+  EXPECT_EQ(pool[0].y, 100);  // the frame of birth: no fall yet
+  Step(39);
+  EXPECT_EQ(pool[0].y, 100 + 39 * 39 / 5);
+  Step(1);
+  EXPECT_EQ(pool[0].y, 420);  // 40 frames after birth
+  Step(1);
+  EXPECT_EQ(pool[0].y, 436);  // 41 frames: past 430, no clamping
+  EXPECT_EQ(pool[0].kind, FallingGrass);
+  Step(1);
+  EXPECT_EQ(pool[0].kind, RootedGrass);
+  EXPECT_EQ(pool[0].y, 435);
+}
+
+TEST_F(CreaturesTest, FallIsTruncatedTowardsZeroFromAFractionalCounter) {
+  SpawnAt(0, 0);
+  frameCounter = 3.5;  // (3.5)^2 / 5 = 2.45
+  Step(1);
+  EXPECT_EQ(pool[0].y, 2);
+}
+
+TEST_F(CreaturesTest, CreatureBornBelowTheLandingLineDoesNotFall) {
+  fake::script.randomValues = {1, 0};
+  SpawnAt(100, 440);
+  selectedKind = Dog;
+  fake::script.randomValues = {1, 0};
+  SpawnAt(300, 440);
+  fake::script.randomValues = {4};  // the dog's first step
+  Step(1);
+  EXPECT_EQ(pool[0].kind, RootedGrass);
+  EXPECT_EQ(pool[0].y, 439);
+  EXPECT_EQ(pool[1].kind, Dog);
+  EXPECT_EQ(pool[1].y, 440);
+  EXPECT_EQ(pool[1].x, 304);
+}
+
+TEST_F(CreaturesTest, GrassLivesFiveHundredFramesFromItsStemTopOnABrowningStem) {
+  fake::script.randomValues = {1, 460};  // stem top 460: it roots at 470 and rises ten pixels
+  SpawnAt(50, 470);
+  fake::calls.clear();  // only the death is looked for
+  int deathFrame = -1;
+  for (int frame = 0; frame < 600 && deathFrame < 0; frame++) {
+    Step(1);
+    if (!fake::Printed().empty()) deathFrame = frame;
+    if (frame == 8) {  // still rising, still green
+      EXPECT_EQ(pool[0].y, 461);
+      EXPECT_EQ(pool[0].stemColor, 0x007f00);
+      EXPECT_EQ(pool[0].life, 500);
+    }
+    if (frame == 9) {  // at the top: brown, and the first life is gone
+      EXPECT_EQ(pool[0].y, 460);
+      EXPECT_EQ(pool[0].stemColor, 0x7f3f00);
+      EXPECT_EQ(pool[0].life, 499);
+    }
+  }
+  EXPECT_EQ(deathFrame, 9 + 499);
+  EXPECT_EQ(pool[0].kind, Empty);
+  EXPECT_THAT(fake::Printed(), ElementsAre("草ペムル(0)は死にました…\n"));
+}
+
+TEST_F(CreaturesTest, DrawingPutsEachStemUnderItsOwnSpriteInSlotOrder) {
+  Place(0, RootedGrass, 10, 300).stemColor = 0x7f3f00;
+  Place(1, FallingGrass, 20, 30);
+  Place(2, Empty, 90, 90);
+  Place(3, Dog, 40, 430);
+  DrawCreatures();
+  EXPECT_THAT(fake::calls, ElementsAre("KitDrawLine 26 480 26 300 7f3f00 1",
+                                       "KitDrawSprite 10 300 11 1", "KitDrawSprite 20 30 11 1",
+                                       "KitDrawSprite 40 430 11 1"));
+}
+
+struct WalkCase {
+  int x, direction, step;
+  int expectedX, expectedDirection;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* out) {
+  *out << "x " << c.x << " direction " << c.direction << " step " << c.step;
+}
+
+class DogWalkTest : public CreaturesTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(DogWalkTest, StepsAndTurnsRoundOnlyOnceOutsideTheScreen) {
+  Place(0, Dog, GetParam().x, 430).direction = GetParam().direction;
+  fake::script.randomValues = {GetParam().step};
+  Step(1);
+  EXPECT_EQ(pool[0].x, GetParam().expectedX);
+  EXPECT_EQ(pool[0].direction, GetParam().expectedDirection);
+  EXPECT_EQ(fake::CallsStartingWith("KitRandom")[0], "KitRandom 5 -> " + std::to_string(GetParam().step));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DogWalkTest,
+                         ::testing::Values(WalkCase{100, 1, 5, 105, 1}, WalkCase{100, -1, 3, 97, -1},
+                                           WalkCase{2, -1, 3, -1, 1},   // leaves on the left
+                                           WalkCase{-1, 1, 0, -1, -1},  // still out: turns again
+                                           WalkCase{0, -1, 0, 0, -1},   // the edge itself is in
+                                           WalkCase{637, 1, 2, 639, 1},
+                                           WalkCase{637, 1, 3, 640, -1}));
+
+struct BiteCase {
+  const char* name;
+  int dogY;
+  CreatureKind prey;
+  int preyX;
+  bool bites;
+};
+
+void PrintTo(const BiteCase& c, std::ostream* out) { *out << c.name; }
+
+class DogBiteTest : public CreaturesTest, public ::testing::WithParamInterface<BiteCase> {};
+
+TEST_P(DogBiteTest, GroundedDogsBiteRootedGrassCloserThanFifty) {
+  Place(0, Dog, 200, GetParam().dogY);
+  Place(1, GetParam().prey, GetParam().preyX, 300);
+  Step(1);  // random steps are 0: the dog stays at 200
+  EXPECT_EQ(pool[1].life, GetParam().bites ? 499 : 500);
+  EXPECT_EQ(fake::Printed().size(), GetParam().bites ? 1u : 0u);
+  if (GetParam().bites) {
+    EXPECT_EQ(fake::Printed()[0], "犬ペムル(0)は草ペムル(1)に攻撃！\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reach, DogBiteTest,
+    ::testing::Values(BiteCase{"OnTheGround", 430, RootedGrass, 200, true},
+                      BiteCase{"BelowTheGround", 460, RootedGrass, 200, true},
+                      BiteCase{"OnePixelUp", 429, RootedGrass, 200, false},
+                      BiteCase{"FortyNineRight", 430, RootedGrass, 249, true},
+                      BiteCase{"FiftyRight", 430, RootedGrass, 250, false},
+                      BiteCase{"FortyNineLeft", 430, RootedGrass, 151, true},
+                      BiteCase{"FiftyLeft", 430, RootedGrass, 150, false},
+                      BiteCase{"FallingGrassIsSafe", 430, FallingGrass, 200, false},
+                      BiteCase{"DogsDoNotBiteDogs", 430, Dog, 200, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CreaturesTest, DogBitesOnlyTheLowestIndexedGrassWithinReach) {
+  Place(0, Dog, 200, 430);
+  Place(3, RootedGrass, 230, 300);
+  Place(5, RootedGrass, 200, 300);
+  Step(1);
+  EXPECT_EQ(pool[3].life, 499);
+  EXPECT_EQ(pool[5].life, 500);
+  EXPECT_THAT(fake::Printed(), ElementsAre("犬ペムル(0)は草ペムル(3)に攻撃！\n"));
+}
+
+TEST_F(CreaturesTest, DogBitesAfterItsStepFromItsNewPosition) {
+  Place(0, Dog, 200, 430);
+  Place(1, RootedGrass, 252, 300);
+  fake::script.randomValues = {3};  // 203: now within 49 of 252
+  Step(1);
+  EXPECT_EQ(pool[1].life, 499);
+}
+
+TEST_F(CreaturesTest, TwoDogsBothBiteTheSameGrassInOneFrame) {
+  Place(0, Dog, 200, 430);
+  Place(1, RootedGrass, 210, 300);
+  Place(2, Dog, 220, 430);
+  Step(1);
+  EXPECT_EQ(pool[1].life, 498);
+  EXPECT_THAT(fake::Printed(), ElementsAre("犬ペムル(0)は草ペムル(1)に攻撃！\n",
+                                           "犬ペムル(2)は草ペムル(1)に攻撃！\n"));
+}
+
+TEST_F(CreaturesTest, GrassBittenToDeathByALowerDogDiesInTheSameFrame) {
+  Place(0, Dog, 200, 430);
+  Place(1, RootedGrass, 200, 300).life = 1;
+  Step(1);
+  EXPECT_EQ(pool[1].kind, Empty);
+  EXPECT_THAT(fake::Printed(),
+              ElementsAre("犬ペムル(0)は草ペムル(1)に攻撃！\n", "草ペムル(1)は死にました…\n"));
+}
+
+TEST_F(CreaturesTest, GrassBittenToDeathByAHigherDogDiesInTheNextFrame) {
+  Place(0, RootedGrass, 200, 300).life = 1;
+  Place(1, Dog, 200, 430);
+  Step(1);
+  EXPECT_EQ(pool[0].kind, RootedGrass);
+  EXPECT_EQ(pool[0].life, 0);
+  Step(1);
+  EXPECT_EQ(pool[0].kind, Empty);
+  EXPECT_THAT(fake::Printed(), ElementsAre("犬ペムル(1)は草ペムル(0)に攻撃！\n",
+                                           "草ペムル(0)は死にました…\n"));
+}
+
+TEST_F(CreaturesTest, SlotFreedByADeathIsTheFirstReused) {
+  Creature& withering = Place(0, RootedGrass, 200, 300);
+  withering.stemTop = 300;
+  withering.life = 1;
+  Place(1, Dog, 600, 430);
+  Step(1);
+  ASSERT_EQ(pool[0].kind, Empty);
+  SpawnAt(1, 1);
+  EXPECT_EQ(pool[0].kind, FallingGrass);
+  EXPECT_EQ(pool[0].life, 500);
+  EXPECT_EQ(fake::Printed().back(), "ペムル(0)(タイプ草)が生まれました\n");
+}
+
+struct RemovalCase {
+  CreatureKind kind;
+  const char* message;
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out) { *out << "kind " << c.kind; }
+
+class RemovalTest : public CreaturesTest, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(RemovalTest, RemovesTheHighestLiveSlotAndNamesItsKind) {
+  Place(2, FallingGrass, 0, 0);
+  Place(7, GetParam().kind, 0, 430);
+  RemoveLastCreature();
+  EXPECT_EQ(pool[7].kind, Empty);
+  EXPECT_EQ(pool[2].kind, FallingGrass);
+  EXPECT_THAT(fake::Printed(), ElementsAre(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RemovalTest,
+                         ::testing::Values(RemovalCase{FallingGrass, "草ペムル(7)を殺しました\n"},
+                                           RemovalCase{RootedGrass, "草ペムル(7)を殺しました\n"},
+                                           RemovalCase{Dog, "犬ペムル(7)を殺しました\n"}));
+
+TEST_F(CreaturesTest, RemovalOnAnEmptyPoolDoesNothing) {
+  RemoveLastCreature();
+  EXPECT_TRUE(fake::calls.empty());
+}
+
+TEST_F(CreaturesTest, HoldingTheRightButtonRemovesOnePerFrameFromTheTopDown) {
+  Place(0, Dog, 100, 430);
+  Place(4, RootedGrass, 300, 450);
+  Place(9, FallingGrass, 500, 10);
+  fake::script.buttons = [](int) { return kButtonRight; };
+  RunFramesFor(4);
+  EXPECT_THAT(fake::Printed(), ElementsAre("草ペムル(9)を殺しました\n", "草ペムル(4)を殺しました\n",
+                                           "犬ペムル(0)を殺しました\n"));
+}
+
+TEST_F(CreaturesTest, HoldingTheLeftButtonPoursOneCreaturePerFrameUntilThePoolIsFull) {
+  fake::script.buttons = [](int) { return kButtonLeft; };
+  fake::script.pointer = [](int) { return KitPointer{300, 470}; };  // they root at once
+  for (int i = 0; i < kPoolSize - 2; i++) Place(i, Dog, 0, 430);
+  RunFramesFor(3);
+  EXPECT_EQ(pool[kPoolSize - 2].kind, RootedGrass);
+  EXPECT_EQ(pool[kPoolSize - 1].kind, RootedGrass);
+  EXPECT_THAT(fake::Printed(), ElementsAre("ペムル(998)(タイプ草)が生まれました\n",
+                                           "ペムル(999)(タイプ草)が生まれました\n"));
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The SDL kit for real on SDL's dummy video driver: what lands in the back buffer, sprites, the
+// overlay's pixels and the log.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/kit.h"
+#include "platform/sdl/kit_testing.h"
+#include "test_jpeg.h"
+
+namespace {
+
+std::string workDir;  // the tests' current directory: Log.txt and sprites live here
+
+std::string ReadLog() {
+  std::ifstream in(workDir + "/Log.txt");
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+class KitSdlTest : public ::testing::Test {
+ protected:
+  void SetUp() override { KitClearScreen(); }
+
+  // Pixels set to `color` among those at x0..x1, y0..y1 inclusive.
+  static int CountColour(int x0, int y0, int x1, int y1, std::uint16_t color) {
+    int n = 0;
+    for (int y = y0; y <= y1; y++) {
+      for (int x = x0; x <= x1; x++) n += KitTestBackPixel(x, y) == color;
+    }
+    return n;
+  }
+
+  static constexpr std::uint16_t kRed = 0xF800;
+};
+
+struct ColourCase {
+  int r, g, b;
+  ColorValue expected;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.r << "," << c.g << "," << c.b; }
+
+class MakeColorTest : public KitSdlTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(MakeColorTest, IsTheRgb565OfTheScreen) {
+  ColorValue color = KitMakeColor(GetParam().r, GetParam().g, GetParam().b);
+  EXPECT_EQ(color, GetParam().expected);
+  KitDrawRect(5, 5, 6, 6, color, true);
+  EXPECT_EQ(KitTestBackPixel(5, 5), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, MakeColorTest,
+                         ::testing::Values(ColourCase{255, 255, 255, 0xFFFF},
+                                           ColourCase{0, 127, 0, 0x03E0},
+                                           ColourCase{127, 63, 0, 0x79E0},
+                                           ColourCase{7, 3, 7, 0x0000},
+                                           ColourCase{-5, 300, 0, 0x07E0}));
+
+TEST_F(KitSdlTest, FilledRectangleCoversX1ToX2MinusOne) {
+  KitDrawRect(10, 20, 13, 22, kRed, true);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 3 * 2);
+  EXPECT_EQ(CountColour(10, 20, 12, 21, kRed), 6);
+}
+
+TEST_F(KitSdlTest, OutlineIsTheOnePixelBorderOfThatArea) {
+  KitDrawRect(10, 10, 15, 14, kRed, false);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 5 * 4 - 3 * 2);
+  EXPECT_EQ(CountColour(11, 11, 13, 12, kRed), 0);  // the inside
+  EXPECT_EQ(KitTestBackPixel(14, 13), kRed);       // the far corner is x2-1, y2-1
+}
+
+TEST_F(KitSdlTest, EmptyRectanglesDrawNothing) {
+  KitDrawRect(10, 10, 10, 20, kRed, true);
+  KitDrawRect(10, 10, 20, 9, kRed, false);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 0);
+}
+
+TEST_F(KitSdlTest, RectanglesClipToTheScreenWhereverTheyAre) {
+  KitDrawRect(-5, -5, 3, 3, kRed, true);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 9);
+  KitClearScreen();
+  KitDrawRect(630, 470, 700, 500, kRed, false);  // only its top row and left column show
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 10 + 10 - 1);
+  KitClearScreen();
+  KitDrawRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, kRed, false);  // every edge off screen
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 0);
+  KitDrawRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, kRed, true);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 640 * 480);
+}
+
+TEST_F(KitSdlTest, VerticalLineIncludesBothEnds) {
+  KitDrawLine(5, 480, 5, 400, kRed, 1);  // a stem from below the screen up to y 400
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 80);
+  EXPECT_EQ(CountColour(5, 400, 5, 479, kRed), 80);
+}
+
+TEST_F(KitSdlTest, DiagonalAndFarOffLines) {
+  KitDrawLine(0, 0, 9, 9, kRed, 1);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(KitTestBackPixel(i, i), kRed) << i;
+  KitClearScreen();
+  KitDrawLine(-1000000, 50, 1000000, 50, kRed, 1);
+  EXPECT_EQ(CountColour(0, 50, 639, 50, kRed), 640);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 640);
+  KitClearScreen();
+  KitDrawLine(INT_MIN, INT_MIN, INT_MIN + 5, INT_MAX, kRed, 1);  // nowhere near the screen
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 0);
+}
+
+TEST_F(KitSdlTest, ThickLinesSpreadAcrossTheirMinorAxis) {
+  KitDrawLine(100, 50, 200, 50, kRed, 3);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 3 * 101);
+  EXPECT_EQ(CountColour(100, 49, 200, 51, kRed), 3 * 101);
+  KitClearScreen();
+  KitDrawLine(100, 50, 200, 50, kRed, 0);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 0);
+}
+
+TEST_F(KitSdlTest, SpriteDrawsAtItsTopLeftWithBlackKeyedOut) {
+  WriteFile("keyed.jpg", MakeJpeg(16, 16, JpegKind::Rgb, [](int x, int) {
+              return x < 8 ? TestRgb{0, 0, 0} : TestRgb{255, 255, 255};
+            }));
+  SpriteHandle sprite = KitLoadSprite("keyed.jpg");
+  ASSERT_NE(sprite, kNoSprite);
+  KitDrawRect(0, 0, 640, 480, kRed, true);
+  KitDrawSprite(100, 200, sprite, true);
+  EXPECT_EQ(CountColour(100, 200, 107, 215, kRed), 8 * 16);     // black half: background shows
+  EXPECT_EQ(CountColour(108, 200, 115, 215, 0xFFFF), 8 * 16);   // white half drawn
+  EXPECT_EQ(CountColour(0, 0, 639, 479, 0xFFFF), 8 * 16);
+  KitDrawSprite(300, 200, sprite, false);
+  EXPECT_EQ(CountColour(300, 200, 307, 215, 0x0000), 8 * 16);   // without the key black is drawn
+  KitDrawSprite(-12, -12, sprite, true);                        // partly off the top left
+  EXPECT_EQ(CountColour(0, 0, 3, 3, 0xFFFF), 16);
+  EXPECT_NE(ReadLog().find("sprite \"keyed.jpg\" loaded: 16x16"), std::string::npos);
+}
+
+TEST_F(KitSdlTest, FailedOrUnknownSpriteDrawsNothing) {
+  SpriteHandle missing = KitLoadSprite("absent.jpg");
+  EXPECT_EQ(missing, kNoSprite);
+  KitDrawSprite(0, 0, missing, true);
+  KitDrawSprite(0, 0, 9999, true);
+  KitDrawSprite(INT_MAX, INT_MIN, 0, true);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, 0x0000), 640 * 480);
+  EXPECT_NE(ReadLog().find("sprite \"absent.jpg\" refused: cannot open"), std::string::npos);
+}
+
+TEST_F(KitSdlTest, MessagesShowWhiteWithABlackEdgeAtTheTopLeftUntilCleared) {
+  const std::uint16_t gray = KitMakeColor(128, 128, 128);
+  KitDrawRect(0, 0, 640, 480, gray, true);
+  KitPrint("草ペムル(%d)は死にました…\n", 12);
+  KitPresent();
+  int white = CountColour(0, 0, 639, 17, 0xFFFF);
+  int black = CountColour(0, 0, 639, 17, 0x0000);
+  EXPECT_GT(white, 40);
+  EXPECT_GT(black, white);                              // the edge surrounds every stroke
+  EXPECT_EQ(CountColour(0, 18, 639, 479, gray), 640 * 462);  // one line only
+  EXPECT_EQ(CountColour(300, 0, 639, 17, gray), 340 * 18);   // and a short one
+  KitDrawRect(0, 0, 640, 480, gray, true);
+  KitClearMessages();
+  KitPresent();
+  EXPECT_EQ(CountColour(0, 0, 639, 479, gray), 640 * 480);
+}
+
+TEST_F(KitSdlTest, EachMessageLineIsSixteenPixelsBelowTheLast) {
+  KitPrint("H\nH\nH\n");
+  KitPresent();
+  int firstWhiteRow[3];
+  for (int line = 0; line < 3; line++) {
+    firstWhiteRow[line] = -1;
+    for (int y = 0; y < 16 && firstWhiteRow[line] < 0; y++) {
+      if (CountColour(0, line * 16 + y, 20, line * 16 + y, 0xFFFF) > 0) firstWhiteRow[line] = y;
+    }
+  }
+  EXPECT_GE(firstWhiteRow[0], 0);
+  EXPECT_EQ(firstWhiteRow[1], firstWhiteRow[0]);
+  EXPECT_EQ(firstWhiteRow[2], firstWhiteRow[0]);
+  EXPECT_EQ(CountColour(0, 48, 639, 479, 0xFFFF), 0);
+  KitClearMessages();
+}
+
+TEST_F(KitSdlTest, RandomCoversZeroToNInclusive) {
+  int seen[6] = {};
+  for (int i = 0; i < 6000; i++) {
+    int value = KitRandom(5);
+    ASSERT_GE(value, 0);
+    ASSERT_LE(value, 5);
+    seen[value]++;
+  }
+  for (int count : seen) EXPECT_GT(count, 800);
+  EXPECT_EQ(KitRandom(0), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  workDir = MakeTempDir();
+  if (chdir(workDir.c_str()) != 0) return 1;
+  setenv("XDG_RUNTIME_DIR", workDir.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  std::ofstream("Log.txt") << "left from an earlier run\n";
+  KitSetWindowTitle("Quillomarsh");
+  KitSetScreenMode(640, 480, 16, 60);
+  KitSetAlwaysRun(false);  // the dummy driver never gives focus; the kit must not wait for it
+  if (KitInit() != 0 || KitSetDrawTargetBack() != 0) return 1;
+  if (ReadLog().find("earlier run") != std::string::npos) return 2;  // Log.txt made afresh
+  int result = RUN_ALL_TESTS();
+  KitEnd();
+  std::system(("rm -rf '" + workDir + "'").c_str());
+  return result;
+}

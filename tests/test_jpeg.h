@@ -1,0 +1,22 @@
+// JPEG pictures made by the tests themselves with libjpeg, and files to put them in.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TestRgb {
+  int r, g, b;
+};
+
+enum class JpegKind { Rgb, Grayscale, Progressive, AdobeCmyk };
+
+// A JPEG of width x height whose pixel (x, y) is colour(x, y) (grayscale takes the red channel;
+// CMYK stores the colour as Adobe's inverted ink values with no black ink).
+std::vector<unsigned char> MakeJpeg(int width, int height, JpegKind kind,
+                                    const std::function<TestRgb(int x, int y)>& colour);
+
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// A fresh directory under the system's temporary directory.
+std::string MakeTempDir();
