@@ -96,7 +96,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, SecondCopyExitsWithMinusOneAndLeavesTheFirstAndItsLogAlone) {
   CopySprites();
   pid_t first = Start();
-  ASSERT_TRUE(LogReaches("pacing:")) << ReadFile(dir + "/Log.txt");  // frames are running
+  ASSERT_TRUE(LogReaches("first frame shown")) << ReadFile(dir + "/Log.txt");  // frames are running
   std::string logBefore = ReadFile(dir + "/Log.txt");
   EXPECT_EQ(WaitForExit(Start()), 255);
   EXPECT_EQ(ReadFile(dir + "/Log.txt").rfind(logBefore, 0), 0u);  // only ever appended to
@@ -124,7 +124,7 @@ TEST_F(ProgramTest, LogIsMadeAfreshAndALinkInItsPlaceIsNotFollowed) {
 
 TEST_F(ProgramTest, RunsWithoutAnySpriteAndSaysWhyInItsLog) {
   pid_t program = Start();
-  ASSERT_TRUE(LogReaches("pacing:"));
+  ASSERT_TRUE(LogReaches("first frame shown"));
   kill(program, SIGTERM);
   EXPECT_EQ(WaitForExit(program), 0);
   std::string log = ReadFile(dir + "/Log.txt");
@@ -139,6 +139,14 @@ TEST_F(ProgramTest, FailedStartExitsWithMinusOne) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   EXPECT_EQ(WaitForExit(Start()), 255);
   EXPECT_NE(ReadFile(dir + "/Log.txt").find("cannot start SDL"), std::string::npos);
+}
+
+TEST_F(ProgramTest, WithoutADisplayItExitsWithMinusOneInsteadOfRunningUnseen) {
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(WaitForExit(Start()), 255);
+  EXPECT_NE(ReadFile(dir + "/Log.txt").find("no display"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 //
 // The renderer is asked for vsync, but SDL reports vsync even where it only fakes it (software
 // renderer, virtual X servers, the dummy driver), so the kit keeps its own deadline clock and
-// hands the pacing to the display only once presents are seen to block for the refresh.
+// hands the pacing to the display only where blank presents at start are seen to block for the
+// refresh.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -12,10 +14,12 @@
 namespace sdlkit {
 namespace {
 
-constexpr int kSampleFrames = 60;              // frames per verdict on the display's pacing
-constexpr double kBlockingPresent = 0.25;      // of a frame: a present that blocks this long paces
-constexpr double kFastInterval = 0.8;          // of a frame: presents this close are not paced
-constexpr double kSpinSeconds = 0.0003;        // the end of a wait is spun, the rest is slept
+constexpr int kProbeFrames = 6;            // blank presents at start that measure the display
+constexpr int kSampleFrames = 60;          // frames per check while following the display
+// Presents that come 54 to 66 times a second already hold 60 Hz; anything else does not.
+constexpr double kShortestPacedInterval = 1.0 / 66.0;
+constexpr double kLongestPacedInterval = 1.0 / 54.0;
+constexpr double kSpinSeconds = 0.0003;    // the end of a wait is spun, the rest is slept
 
 double Seconds(std::uint64_t ticks) {
   return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -25,34 +29,48 @@ std::uint64_t Ticks(double seconds) {
   return static_cast<std::uint64_t>(seconds * static_cast<double>(SDL_GetPerformanceFrequency()));
 }
 
-void Judge(Pacing& pacing) {
-  double blocked = pacing.blockedSeconds / pacing.sampleFrames;
+// While following the display: if presents come faster than the refresh after all, the
+// vsync was not real; from then on the kit keeps its own clock.
+void CheckDisplayStillPaces(Pacing& pacing) {
   double interval = pacing.intervalSeconds / pacing.sampleFrames;
-  bool wasFollowing = pacing.followDisplay;
-  if (!pacing.followDisplay && blocked > kBlockingPresent * kFrameSeconds) {
-    pacing.followDisplay = true;
-  } else if (pacing.followDisplay && interval < kFastInterval * kFrameSeconds) {
+  if (interval < kShortestPacedInterval) {
     pacing.followDisplay = false;
     pacing.resetDeadline = true;
-  }
-  if (!pacing.reported || wasFollowing != pacing.followDisplay) {
-    Log("pacing: presents block %.2f ms, one every %.2f ms; %s", blocked * 1000, interval * 1000,
-        pacing.followDisplay ? "following the display's vsync" : "keeping our own 60 Hz clock");
-    pacing.reported = true;
+    Log("pacing: presents came every %.2f ms; keeping our own 60 Hz clock", interval * 1000);
   }
   pacing.sampleFrames = 0;
-  pacing.blockedSeconds = 0;
   pacing.intervalSeconds = 0;
 }
 
 }  // namespace
+
+void ProbeDisplayPacing() {
+  State& kit = Kit();
+  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, 255);
+  double intervals[kProbeFrames - 1];
+  std::uint64_t last = 0;
+  for (int i = 0; i < kProbeFrames; i++) {
+    SDL_RenderClear(kit.renderer);
+    SDL_RenderPresent(kit.renderer);
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (i > 0) intervals[i - 1] = Seconds(now - last);
+    last = now;
+  }
+  std::sort(intervals, intervals + kProbeFrames - 1);
+  double median = intervals[(kProbeFrames - 1) / 2];
+  Pacing& pacing = kit.pacing;
+  pacing = Pacing{};
+  pacing.followDisplay = median >= kShortestPacedInterval && median <= kLongestPacedInterval;
+  pacing.resetDeadline = true;
+  Log("pacing: blank presents came every %.2f ms; %s", median * 1000,
+      pacing.followDisplay ? "following the display's vsync" : "keeping our own 60 Hz clock");
+}
 
 void ResetPacing() {
   Pacing& pacing = Kit().pacing;
   pacing.resetDeadline = true;
   pacing.lastPresentEnd = 0;
   pacing.sampleFrames = 0;
-  pacing.blockedSeconds = 0;
   pacing.intervalSeconds = 0;
 }
 
@@ -77,12 +95,11 @@ void WaitForFrameDeadline() {
   pacing.deadline += period;
 }
 
-void MeasurePresent(std::uint64_t started, std::uint64_t ended) {
+void MeasurePresent(std::uint64_t ended) {
   Pacing& pacing = Kit().pacing;
-  if (pacing.lastPresentEnd != 0) {
-    pacing.blockedSeconds += Seconds(ended - started);
+  if (pacing.followDisplay && pacing.lastPresentEnd != 0) {
     pacing.intervalSeconds += Seconds(ended - pacing.lastPresentEnd);
-    if (++pacing.sampleFrames == kSampleFrames) Judge(pacing);
+    if (++pacing.sampleFrames == kSampleFrames) CheckDisplayStillPaces(pacing);
   }
   pacing.lastPresentEnd = ended;
 }
@@ -96,8 +113,7 @@ void KitPresent() {
   SDL_UpdateTexture(kit.screenTexture, nullptr, kit.back->pixels, kit.back->pitch);
   SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, nullptr);
   if (!kit.pacing.followDisplay) sdlkit::WaitForFrameDeadline();
-  std::uint64_t started = SDL_GetPerformanceCounter();
   SDL_RenderPresent(kit.renderer);
-  sdlkit::MeasurePresent(started, SDL_GetPerformanceCounter());
-  kit.presents++;
+  sdlkit::MeasurePresent(SDL_GetPerformanceCounter());
+  if (kit.presents++ == 0) sdlkit::Log("first frame shown");
 }

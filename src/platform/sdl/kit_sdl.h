@@ -31,10 +31,8 @@ struct Pacing {
   bool resetDeadline;      // after a pause: start the clock afresh instead of catching up
   std::uint64_t deadline;  // performance-counter time of the next present
   std::uint64_t lastPresentEnd;
-  int sampleFrames;  // frames in the current measurement window
-  double blockedSeconds;
-  double intervalSeconds;
-  bool reported;  // the first verdict has been logged
+  int sampleFrames;        // presents in the current check while following the display
+  double intervalSeconds;  // their summed intervals
 };
 
 struct State {
@@ -82,9 +80,11 @@ bool OpenOverlayFont();
 void CloseOverlayFont();
 void DrawOverlay();
 
+// Presents a few blank frames to see whether the display paces presents; sets the pacing mode.
+void ProbeDisplayPacing();
 void ResetPacing();
 void WaitForFrameDeadline();
-void MeasurePresent(std::uint64_t started, std::uint64_t ended);
+void MeasurePresent(std::uint64_t ended);
 
 void FreeSprites();
 bool MakeWindowIcon();

@@ -183,7 +183,15 @@ int KitInit() {
     sdlkit::Shutdown();
     return -1;
   }
-  Log("video driver: %s", SDL_GetCurrentVideoDriver());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  Log("video driver: %s", driver);
+  // SDL falls back to an invisible window when there is no display; only take one on request.
+  bool invisible = SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+  if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    Log("no display to open the window on");
+    sdlkit::Shutdown();
+    return -1;
+  }
   if (!sdlkit::CreateWindow() || !sdlkit::CreateRenderer()) {
     sdlkit::Shutdown();
     return -1;
@@ -192,7 +200,7 @@ int KitInit() {
   sdlkit::SeedRandom();
   SDL_DisableScreenSaver();
   sdlkit::TakeFocus();
-  sdlkit::ResetPacing();
+  sdlkit::ProbeDisplayPacing();
   kit.closed = false;
   kit.initialised = true;
   return 0;
