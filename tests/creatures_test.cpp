@@ -66,7 +66,8 @@ TEST_F(CreaturesTest, BirthTruncatesTheCounter) {
 }
 
 TEST_F(CreaturesTest, FullPoolRefusesBirthsWithoutAWord) {
-  for (int i = 0; i < kPoolSize; i++) Place(i, Dog, 0, 430);
+  for (int i = 0; i < kPoolSize; i++)
+    Place(i, Dog, 0, 430);
   fake::calls.clear();
   SpawnAt(5, 5);
   EXPECT_TRUE(fake::calls.empty());
@@ -140,9 +141,9 @@ TEST_F(CreaturesTest, DrawingPutsEachStemUnderItsOwnSpriteInSlotOrder) {
   Place(2, Empty, 90, 90);
   Place(3, Dog, 40, 430);
   DrawCreatures();
-  EXPECT_THAT(fake::calls, ElementsAre("KitDrawLine 26 480 26 300 7f3f00 1",
-                                       "KitDrawSprite 10 300 11 1", "KitDrawSprite 20 30 11 1",
-                                       "KitDrawSprite 40 430 11 1"));
+  EXPECT_THAT(fake::calls,
+              ElementsAre("KitDrawLine 26 480 26 300 7f3f00 1", "KitDrawSprite 10 300 11 1",
+                          "KitDrawSprite 20 30 11 1", "KitDrawSprite 40 430 11 1"));
 }
 
 struct WalkCase {
@@ -162,11 +163,13 @@ TEST_P(DogWalkTest, StepsAndTurnsRoundOnlyOnceOutsideTheScreen) {
   Step(1);
   EXPECT_EQ(pool[0].x, GetParam().expectedX);
   EXPECT_EQ(pool[0].direction, GetParam().expectedDirection);
-  EXPECT_EQ(fake::CallsStartingWith("KitRandom")[0], "KitRandom 5 -> " + std::to_string(GetParam().step));
+  EXPECT_EQ(fake::CallsStartingWith("KitRandom")[0],
+            "KitRandom 5 -> " + std::to_string(GetParam().step));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, DogWalkTest,
-                         ::testing::Values(WalkCase{100, 1, 5, 105, 1}, WalkCase{100, -1, 3, 97, -1},
+                         ::testing::Values(WalkCase{100, 1, 5, 105, 1},
+                                           WalkCase{100, -1, 3, 97, -1},
                                            WalkCase{2, -1, 3, -1, 1},   // leaves on the left
                                            WalkCase{-1, 1, 0, -1, -1},  // still out: turns again
                                            WalkCase{0, -1, 0, 0, -1},   // the edge itself is in
@@ -181,7 +184,9 @@ struct BiteCase {
   bool bites;
 };
 
-void PrintTo(const BiteCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BiteCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DogBiteTest : public CreaturesTest, public ::testing::WithParamInterface<BiteCase> {};
 
@@ -196,18 +201,18 @@ TEST_P(DogBiteTest, GroundedDogsBiteRootedGrassCloserThanFifty) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reach, DogBiteTest,
-    ::testing::Values(BiteCase{"OnTheGround", 430, RootedGrass, 200, true},
-                      BiteCase{"BelowTheGround", 460, RootedGrass, 200, true},
-                      BiteCase{"OnePixelUp", 429, RootedGrass, 200, false},
-                      BiteCase{"FortyNineRight", 430, RootedGrass, 249, true},
-                      BiteCase{"FiftyRight", 430, RootedGrass, 250, false},
-                      BiteCase{"FortyNineLeft", 430, RootedGrass, 151, true},
-                      BiteCase{"FiftyLeft", 430, RootedGrass, 150, false},
-                      BiteCase{"FallingGrassIsSafe", 430, FallingGrass, 200, false},
-                      BiteCase{"DogsDoNotBiteDogs", 430, Dog, 200, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reach, DogBiteTest,
+                         ::testing::Values(BiteCase{"OnTheGround", 430, RootedGrass, 200, true},
+                                           BiteCase{"BelowTheGround", 460, RootedGrass, 200, true},
+                                           BiteCase{"OnePixelUp", 429, RootedGrass, 200, false},
+                                           BiteCase{"FortyNineRight", 430, RootedGrass, 249, true},
+                                           BiteCase{"FiftyRight", 430, RootedGrass, 250, false},
+                                           BiteCase{"FortyNineLeft", 430, RootedGrass, 151, true},
+                                           BiteCase{"FiftyLeft", 430, RootedGrass, 150, false},
+                                           BiteCase{"FallingGrassIsSafe", 430, FallingGrass, 200,
+                                                    false},
+                                           BiteCase{"DogsDoNotBiteDogs", 430, Dog, 200, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CreaturesTest, DogBitesOnlyTheLowestIndexedGrassWithinReach) {
   Place(0, Dog, 200, 430);
@@ -254,8 +259,8 @@ TEST_F(CreaturesTest, GrassBittenToDeathByAHigherDogDiesInTheNextFrame) {
   EXPECT_EQ(pool[0].life, 0);
   Step(1);
   EXPECT_EQ(pool[0].kind, Empty);
-  EXPECT_THAT(fake::Printed(), ElementsAre("犬ペムル(1)は草ペムル(0)に攻撃！\n",
-                                           "草ペムル(0)は死にました…\n"));
+  EXPECT_THAT(fake::Printed(),
+              ElementsAre("犬ペムル(1)は草ペムル(0)に攻撃！\n", "草ペムル(0)は死にました…\n"));
 }
 
 TEST_F(CreaturesTest, SlotFreedByADeathIsTheFirstReused) {
@@ -276,7 +281,9 @@ struct RemovalCase {
   const char* message;
 };
 
-void PrintTo(const RemovalCase& c, std::ostream* out) { *out << "kind " << c.kind; }
+void PrintTo(const RemovalCase& c, std::ostream* out) {
+  *out << "kind " << c.kind;
+}
 
 class RemovalTest : public CreaturesTest, public ::testing::WithParamInterface<RemovalCase> {};
 
@@ -312,7 +319,8 @@ TEST_F(CreaturesTest, HoldingTheRightButtonRemovesOnePerFrameFromTheTopDown) {
 TEST_F(CreaturesTest, HoldingTheLeftButtonPoursOneCreaturePerFrameUntilThePoolIsFull) {
   fake::script.buttons = [](int) { return kButtonLeft; };
   fake::script.pointer = [](int) { return KitPointer{300, 470}; };  // they root at once
-  for (int i = 0; i < kPoolSize - 2; i++) Place(i, Dog, 0, 430);
+  for (int i = 0; i < kPoolSize - 2; i++)
+    Place(i, Dog, 0, 430);
   RunFramesFor(3);
   EXPECT_EQ(pool[kPoolSize - 2].kind, RootedGrass);
   EXPECT_EQ(pool[kPoolSize - 1].kind, RootedGrass);

@@ -42,7 +42,8 @@ std::vector<std::string> CallsStartingWith(const std::string& prefix) {
 
 std::vector<std::string> Printed() {
   std::vector<std::string> texts;
-  for (const std::string& call : CallsStartingWith("KitPrint ")) texts.push_back(call.substr(9));
+  for (const std::string& call : CallsStartingWith("KitPrint "))
+    texts.push_back(call.substr(9));
   return texts;
 }
 
@@ -50,11 +51,21 @@ std::vector<std::string> Printed() {
 
 using fake::Record;
 
-void KitSetWindowIcon(int resourceNumber) { Record("KitSetWindowIcon %d", resourceNumber); }
-void KitSetWindowed(bool on) { Record("KitSetWindowed %d", on); }
-void KitSetWindowScale(double x, double y) { Record("KitSetWindowScale %.2f %.2f", x, y); }
-void KitSetAlwaysRun(bool on) { Record("KitSetAlwaysRun %d", on); }
-void KitSetWindowTitle(const char* title) { Record("KitSetWindowTitle %s", title); }
+void KitSetWindowIcon(int resourceNumber) {
+  Record("KitSetWindowIcon %d", resourceNumber);
+}
+void KitSetWindowed(bool on) {
+  Record("KitSetWindowed %d", on);
+}
+void KitSetWindowScale(double x, double y) {
+  Record("KitSetWindowScale %.2f %.2f", x, y);
+}
+void KitSetAlwaysRun(bool on) {
+  Record("KitSetAlwaysRun %d", on);
+}
+void KitSetWindowTitle(const char* title) {
+  Record("KitSetWindowTitle %s", title);
+}
 
 int KitSetScreenMode(int width, int height, int bits, int hz) {
   Record("KitSetScreenMode %d %d %d %d", width, height, bits, hz);
@@ -76,7 +87,9 @@ int KitPumpMessages() {
   return fake::frame >= fake::script.closeAfterFrames ? 1 : 0;
 }
 
-void KitEnd() { Record("KitEnd"); }
+void KitEnd() {
+  Record("KitEnd");
+}
 
 SpriteHandle KitLoadSprite(const char* fileName) {
   Record("KitLoadSprite %s", fileName);
@@ -119,7 +132,9 @@ void KitPrint(const char* format, ...) {
   Record("KitPrint %s", text);
 }
 
-void KitClearMessages() { Record("KitClearMessages"); }
+void KitClearMessages() {
+  Record("KitClearMessages");
+}
 
 void KitPresent() {
   Record("KitPresent");

@@ -10,16 +10,20 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
-const std::vector<std::string> kStartUp = {
-    "KitSetWindowIcon 1",        "KitSetWindowed 1",  "KitSetWindowScale 1.00 1.00",
-    "KitSetAlwaysRun 0",         "KitSetWindowTitle Quillomarsh",
-    "KitSetScreenMode 640 480 16 60", "KitInit"};
+const std::vector<std::string> kStartUp = {"KitSetWindowIcon 1",
+                                           "KitSetWindowed 1",
+                                           "KitSetWindowScale 1.00 1.00",
+                                           "KitSetAlwaysRun 0",
+                                           "KitSetWindowTitle Quillomarsh",
+                                           "KitSetScreenMode 640 480 16 60",
+                                           "KitInit"};
 const std::vector<std::string> kLoadSprites = {"KitLoadSprite ubo1.jpg", "KitLoadSprite ubo2.jpg",
                                                "KitLoadSprite ubo3.jpg", "KitLoadSprite ubo4.jpg"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
@@ -28,8 +32,10 @@ class FrameLoopTest : public GameTest {};
 TEST_F(FrameLoopTest, WindowClosedBeforeTheFirstFrameRunsNoFrameAndEndsTheKit) {
   fake::script.closeAfterFrames = 0;
   EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
-  EXPECT_THAT(fake::calls, ElementsAreArray(Join({kStartUp, {"KitSetDrawTargetBack"},
-                                                  kLoadSprites, {"KitPumpMessages", "KitEnd"}})));
+  EXPECT_THAT(
+      fake::calls,
+      ElementsAreArray(
+          Join({kStartUp, {"KitSetDrawTargetBack"}, kLoadSprites, {"KitPumpMessages", "KitEnd"}})));
 }
 
 TEST_F(FrameLoopTest, FailedKitInitReturnsMinusOneAtOnce) {
@@ -68,7 +74,9 @@ struct FrameCase {
   std::vector<std::string> middle;  // from the pointer sprite to the buttons' hit test
 };
 
-void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FrameCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FrameOrderTest : public GameTest, public ::testing::WithParamInterface<FrameCase> {};
 
@@ -78,8 +86,8 @@ TEST_P(FrameOrderTest, OneFrameCallsTheKitInExactlyThisOrder) {
   fake::script.randomValues = {1, 250};
   Place(5, RootedGrass, 600, 450);  // a grass on its stem, drawn after any newborn in slot 0
   RunFramesFor(1);
-  auto frame = std::vector<std::string>(fake::calls.begin() + kLoadSprites.size() + 1,
-                                        fake::calls.end());
+  auto frame =
+      std::vector<std::string>(fake::calls.begin() + kLoadSprites.size() + 1, fake::calls.end());
   EXPECT_THAT(frame, ElementsAreArray(Join({kFrameStart, GetParam().middle, kButtonsAndPresent})));
 }
 
@@ -95,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                   kButtonLeft,
                   {"KitReadButtons 1", "KitDrawSprite 152 55 12 1", "KitReadButtons 1",
                    "KitReadPointer 300 200", "KitRandom 1 -> 1", "KitMakeColor 0 127 0",
-                   "KitRandom 400 -> 250",
-                   "KitPrint ペムル(0)(タイプ草)が生まれました\n", "KitReadButtons 1",
-                   "KitDrawSprite 300 200 11 1", "KitDrawLine 616 480 616 449 007f00 1",
-                   "KitDrawSprite 600 449 11 1", "KitReadButtons 1"}},
+                   "KitRandom 400 -> 250", "KitPrint ペムル(0)(タイプ草)が生まれました\n",
+                   "KitReadButtons 1", "KitDrawSprite 300 200 11 1",
+                   "KitDrawLine 616 480 616 449 007f00 1", "KitDrawSprite 600 449 11 1",
+                   "KitReadButtons 1"}},
         FrameCase{"RightHeld",
                   kButtonRight,
                   {"KitReadButtons 2", "KitDrawSprite 152 55 14 1", "KitReadButtons 2",
@@ -158,10 +166,11 @@ TEST_F(FrameLoopTest, MessagesAreClearedAtTheStartOfEveryFrame) {
       events.push_back(call);
     }
   }
-  EXPECT_THAT(events, ElementsAre("KitClearMessages", "KitPrint ペムル(0)(タイプ草)が生まれました\n",
-                                  "KitPresent", "KitClearMessages",
-                                  "KitPrint ペムル(1)(タイプ草)が生まれました\n", "KitPresent",
-                                  "KitClearMessages", "KitPresent"));
+  EXPECT_THAT(
+      events,
+      ElementsAre("KitClearMessages", "KitPrint ペムル(0)(タイプ草)が生まれました\n", "KitPresent",
+                  "KitClearMessages", "KitPrint ペムル(1)(タイプ草)が生まれました\n", "KitPresent",
+                  "KitClearMessages", "KitPresent"));
 }
 
 }  // namespace

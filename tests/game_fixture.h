@@ -16,7 +16,8 @@ inline void ResetProgramState() {
   selectedKind = FallingGrass;
   blueToggle = -1;
   kindName = "";
-  for (Creature& creature : pool) creature = Creature{};
+  for (Creature& creature : pool)
+    creature = Creature{};
 }
 
 class GameTest : public ::testing::Test {
@@ -30,8 +31,8 @@ class GameTest : public ::testing::Test {
   // is still rising and loses life only to bites.
   static Creature& Place(int slot, CreatureKind kind, int x, int y) {
     Creature& creature = pool[slot];
-    creature = Creature{500, fake::kSprite1, x, y, y, static_cast<int>(frameCounter), 1,
-                        0x007f00, kind, y - 100};
+    creature = Creature{500, fake::kSprite1, x,    y,      y, static_cast<int>(frameCounter),
+                        1,   0x007f00,       kind, y - 100};
     return creature;
   }
 

@@ -32,7 +32,9 @@ struct KindCase {
   TestRgb left, right;  // the picture's two halves
 };
 
-void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KindCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class JpegKindTest : public ::testing::TestWithParam<KindCase> {};
 
@@ -64,7 +66,8 @@ TEST(JpegSprite, BlackStaysExactlyZeroSoTheColourKeyTakesIt) {
   Rgb565Image image;
   char why[256];
   ASSERT_TRUE(DecodeJpegBytes(bytes.data(), bytes.size(), image, why, sizeof why));
-  for (int y = 0; y < 16; y++) EXPECT_EQ(image.pixels[y * 16 + 2], 0) << y;
+  for (int y = 0; y < 16; y++)
+    EXPECT_EQ(image.pixels[y * 16 + 2], 0) << y;
 }
 
 TEST(JpegSprite, QuantisesEachChannelToItsTopBits) {
@@ -114,7 +117,8 @@ TEST_F(RefusedFileTest, EmptyFile) {
 
 TEST_F(RefusedFileTest, GarbageBytes) {
   std::vector<unsigned char> garbage(5000);
-  for (std::size_t i = 0; i < garbage.size(); i++) garbage[i] = static_cast<unsigned char>(i * 7);
+  for (std::size_t i = 0; i < garbage.size(); i++)
+    garbage[i] = static_cast<unsigned char>(i * 7);
   WriteFile(dir + "/garbage.jpg", garbage);
   EXPECT_NE(Refusal("garbage.jpg").find("not a usable JPEG"), std::string::npos);
 }
@@ -127,8 +131,9 @@ TEST_F(RefusedFileTest, TruncatedFile) {
 }
 
 TEST_F(RefusedFileTest, PictureLargerThanASprite) {
-  WriteFile(dir + "/wide.jpg",
-            MakeJpeg(kSpriteMaxSide + 8, 8, JpegKind::Rgb, [](int, int) { return TestRgb{9, 9, 9}; }));
+  WriteFile(dir + "/wide.jpg", MakeJpeg(kSpriteMaxSide + 8, 8, JpegKind::Rgb, [](int, int) {
+              return TestRgb{9, 9, 9};
+            }));
   EXPECT_NE(Refusal("wide.jpg").find("is over"), std::string::npos);
 }
 

@@ -19,7 +19,9 @@ struct HitCase {
   Hit expected;
 };
 
-void PrintTo(const HitCase& c, std::ostream* out) { *out << "at " << c.x << "," << c.y; }
+void PrintTo(const HitCase& c, std::ostream* out) {
+  *out << "at " << c.x << "," << c.y;
+}
 
 class HitAreaTest : public KindButtonsTest, public ::testing::WithParamInterface<HitCase> {};
 
@@ -36,17 +38,16 @@ TEST_P(HitAreaTest, LeftButtonOverAHitAreaAppliesThatButton) {
   EXPECT_EQ(hit, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, HitAreaTest,
-    ::testing::Values(HitCase{0, 20, Hit::None}, HitCase{1, 20, Hit::Green},
-                      HitCase{39, 20, Hit::Green}, HitCase{40, 20, Hit::None},
-                      HitCase{41, 20, Hit::Red}, HitCase{79, 20, Hit::Red},
-                      HitCase{80, 20, Hit::None}, HitCase{81, 20, Hit::Blue},
-                      HitCase{119, 20, Hit::Blue}, HitCase{120, 20, Hit::None},
-                      HitCase{20, 0, Hit::None}, HitCase{20, 1, Hit::Green},
-                      HitCase{20, 38, Hit::Green}, HitCase{60, 39, Hit::Red},
-                      HitCase{100, 40, Hit::Blue}, HitCase{20, 41, Hit::None},
-                      HitCase{-5, 20, Hit::None}, HitCase{20, -5, Hit::None}));
+INSTANTIATE_TEST_SUITE_P(Edges, HitAreaTest,
+                         ::testing::Values(HitCase{0, 20, Hit::None}, HitCase{1, 20, Hit::Green},
+                                           HitCase{39, 20, Hit::Green}, HitCase{40, 20, Hit::None},
+                                           HitCase{41, 20, Hit::Red}, HitCase{79, 20, Hit::Red},
+                                           HitCase{80, 20, Hit::None}, HitCase{81, 20, Hit::Blue},
+                                           HitCase{119, 20, Hit::Blue}, HitCase{120, 20, Hit::None},
+                                           HitCase{20, 0, Hit::None}, HitCase{20, 1, Hit::Green},
+                                           HitCase{20, 38, Hit::Green}, HitCase{60, 39, Hit::Red},
+                                           HitCase{100, 40, Hit::Blue}, HitCase{20, 41, Hit::None},
+                                           HitCase{-5, 20, Hit::None}, HitCase{20, -5, Hit::None}));
 
 TEST_F(KindButtonsTest, NothingHappensWithoutTheLeftButton) {
   pointerX = 60;
@@ -60,10 +61,10 @@ TEST_F(KindButtonsTest, ButtonsAreFilledWhenOnAndOutlinedWhenOff) {
   selectedKind = Dog;
   blueToggle = 1;
   DrawKindButtons();
-  EXPECT_THAT(fake::CallsStartingWith("KitDrawRect"),
-              ElementsAre("KitDrawRect 0 0 39 39 00ff00 outline",
-                          "KitDrawRect 40 0 79 39 ff0000 filled",
-                          "KitDrawRect 80 0 119 39 0000ff filled"));
+  EXPECT_THAT(
+      fake::CallsStartingWith("KitDrawRect"),
+      ElementsAre("KitDrawRect 0 0 39 39 00ff00 outline", "KitDrawRect 40 0 79 39 ff0000 filled",
+                  "KitDrawRect 80 0 119 39 0000ff filled"));
 }
 
 TEST_F(KindButtonsTest, ClickOnTheRedButtonDropsAGrassAndShowsRedSelectedInTheSameFrame) {
@@ -80,7 +81,9 @@ TEST_F(KindButtonsTest, ClickOnTheRedButtonDropsAGrassAndShowsRedSelectedInTheSa
 
 TEST_F(KindButtonsTest, AfterTheRedButtonNewCreaturesAreDogs) {
   selectedKind = FallingGrass;
-  fake::script.pointer = [](int frame) { return frame == 0 ? KitPointer{60, 20} : KitPointer{300, 300}; };
+  fake::script.pointer = [](int frame) {
+    return frame == 0 ? KitPointer{60, 20} : KitPointer{300, 300};
+  };
   fake::script.buttons = [](int) { return kButtonLeft; };
   RunFramesFor(2);
   EXPECT_EQ(pool[1].kind, Dog);
@@ -91,10 +94,10 @@ TEST_F(KindButtonsTest, HoldingOverTheBlueSwitchFlipsItEveryFrame) {
   fake::script.pointer = [](int) { return KitPointer{100, 20}; };
   fake::script.buttons = [](int) { return kButtonLeft; };
   RunFramesFor(3);
-  EXPECT_THAT(fake::CallsStartingWith("KitDrawRect 80"),
-              ElementsAre("KitDrawRect 80 0 119 39 0000ff filled",
-                          "KitDrawRect 80 0 119 39 0000ff outline",
-                          "KitDrawRect 80 0 119 39 0000ff filled"));
+  EXPECT_THAT(
+      fake::CallsStartingWith("KitDrawRect 80"),
+      ElementsAre("KitDrawRect 80 0 119 39 0000ff filled", "KitDrawRect 80 0 119 39 0000ff outline",
+                  "KitDrawRect 80 0 119 39 0000ff filled"));
   EXPECT_EQ(selectedKind, FallingGrass);  // the switch changes nothing but itself
 }
 

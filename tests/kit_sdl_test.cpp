@@ -33,7 +33,8 @@ class KitSdlTest : public ::testing::Test {
   static int CountColour(int x0, int y0, int x1, int y1, std::uint16_t color) {
     int n = 0;
     for (int y = y0; y <= y1; y++) {
-      for (int x = x0; x <= x1; x++) n += KitTestBackPixel(x, y) == color;
+      for (int x = x0; x <= x1; x++)
+        n += KitTestBackPixel(x, y) == color;
     }
     return n;
   }
@@ -46,7 +47,9 @@ struct ColourCase {
   ColorValue expected;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.r << "," << c.g << "," << c.b; }
+void PrintTo(const ColourCase& c, std::ostream* out) {
+  *out << c.r << "," << c.g << "," << c.b;
+}
 
 class MakeColorTest : public KitSdlTest, public ::testing::WithParamInterface<ColourCase> {};
 
@@ -74,7 +77,7 @@ TEST_F(KitSdlTest, OutlineIsTheOnePixelBorderOfThatArea) {
   KitDrawRect(10, 10, 15, 14, kRed, false);
   EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 5 * 4 - 3 * 2);
   EXPECT_EQ(CountColour(11, 11, 13, 12, kRed), 0);  // the inside
-  EXPECT_EQ(KitTestBackPixel(14, 13), kRed);       // the far corner is x2-1, y2-1
+  EXPECT_EQ(KitTestBackPixel(14, 13), kRed);        // the far corner is x2-1, y2-1
 }
 
 TEST_F(KitSdlTest, EmptyRectanglesDrawNothing) {
@@ -104,7 +107,8 @@ TEST_F(KitSdlTest, VerticalLineIncludesBothEnds) {
 
 TEST_F(KitSdlTest, DiagonalAndFarOffLines) {
   KitDrawLine(0, 0, 9, 9, kRed, 1);
-  for (int i = 0; i < 10; i++) EXPECT_EQ(KitTestBackPixel(i, i), kRed) << i;
+  for (int i = 0; i < 10; i++)
+    EXPECT_EQ(KitTestBackPixel(i, i), kRed) << i;
   KitClearScreen();
   KitDrawLine(-1000000, 50, 1000000, 50, kRed, 1);
   EXPECT_EQ(CountColour(0, 50, 639, 50, kRed), 640);
@@ -131,12 +135,12 @@ TEST_F(KitSdlTest, SpriteDrawsAtItsTopLeftWithBlackKeyedOut) {
   ASSERT_NE(sprite, kNoSprite);
   KitDrawRect(0, 0, 640, 480, kRed, true);
   KitDrawSprite(100, 200, sprite, true);
-  EXPECT_EQ(CountColour(100, 200, 107, 215, kRed), 8 * 16);     // black half: background shows
-  EXPECT_EQ(CountColour(108, 200, 115, 215, 0xFFFF), 8 * 16);   // white half drawn
+  EXPECT_EQ(CountColour(100, 200, 107, 215, kRed), 8 * 16);    // black half: background shows
+  EXPECT_EQ(CountColour(108, 200, 115, 215, 0xFFFF), 8 * 16);  // white half drawn
   EXPECT_EQ(CountColour(0, 0, 639, 479, 0xFFFF), 8 * 16);
   KitDrawSprite(300, 200, sprite, false);
-  EXPECT_EQ(CountColour(300, 200, 307, 215, 0x0000), 8 * 16);   // without the key black is drawn
-  KitDrawSprite(-12, -12, sprite, true);                        // partly off the top left
+  EXPECT_EQ(CountColour(300, 200, 307, 215, 0x0000), 8 * 16);  // without the key black is drawn
+  KitDrawSprite(-12, -12, sprite, true);                       // partly off the top left
   EXPECT_EQ(CountColour(0, 0, 3, 3, 0xFFFF), 16);
   EXPECT_NE(ReadLog().find("sprite \"keyed.jpg\" loaded: 16x16"), std::string::npos);
 }
@@ -159,7 +163,7 @@ TEST_F(KitSdlTest, MessagesShowWhiteWithABlackEdgeAtTheTopLeftUntilCleared) {
   int white = CountColour(0, 0, 639, 17, 0xFFFF);
   int black = CountColour(0, 0, 639, 17, 0x0000);
   EXPECT_GT(white, 40);
-  EXPECT_GT(black, white);                              // the edge surrounds every stroke
+  EXPECT_GT(black, white);                                   // the edge surrounds every stroke
   EXPECT_EQ(CountColour(0, 18, 639, 479, gray), 640 * 462);  // one line only
   EXPECT_EQ(CountColour(300, 0, 639, 17, gray), 340 * 18);   // and a short one
   KitDrawRect(0, 0, 640, 480, gray, true);
@@ -193,7 +197,8 @@ TEST_F(KitSdlTest, RandomCoversZeroToNInclusive) {
     ASSERT_LE(value, 5);
     seen[value]++;
   }
-  for (int count : seen) EXPECT_GT(count, 800);
+  for (int count : seen)
+    EXPECT_GT(count, 800);
   EXPECT_EQ(KitRandom(0), 0);
 }
 

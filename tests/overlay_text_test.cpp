@@ -12,17 +12,21 @@ using ::testing::ElementsAreArray;
 namespace {
 
 // ASCII is 8 pixels wide, everything else 16, like a half- and full-width font.
-int TestAdvance(char32_t codepoint, void*) { return codepoint < 0x80 ? 8 : 16; }
+int TestAdvance(char32_t codepoint, void*) {
+  return codepoint < 0x80 ? 8 : 16;
+}
 
 std::vector<std::string> Lines(const OverlayText& overlay) {
   std::vector<std::string> lines;
-  for (int row = 0; row < overlay.count; row++) lines.emplace_back(OverlayRow(overlay, row).text);
+  for (int row = 0; row < overlay.count; row++)
+    lines.emplace_back(OverlayRow(overlay, row).text);
   return lines;
 }
 
 std::string Repeat(const std::string& piece, int times) {
   std::string all;
-  for (int i = 0; i < times; i++) all += piece;
+  for (int i = 0; i < times; i++)
+    all += piece;
   return all;
 }
 
@@ -33,14 +37,17 @@ struct LayoutCase {
   std::vector<std::string> expected;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class OverlayLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(OverlayLayoutTest, BreaksLinesAsTheScreenShowsThem) {
   static OverlayText overlay;
   OverlayReset(overlay, GetParam().rightEdge, TestAdvance, nullptr);
-  for (const std::string& text : GetParam().prints) OverlayAppend(overlay, text.c_str());
+  for (const std::string& text : GetParam().prints)
+    OverlayAppend(overlay, text.c_str());
   EXPECT_THAT(Lines(overlay), ElementsAreArray(GetParam().expected));
 }
 
@@ -62,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"TabPastTheEdge", 640, {Repeat("x", 78) + "\t!"}, {Repeat("x", 78), "    !"}},
         LayoutCase{"After254Bytes", 100000, {k254 + "bc\n"}, {k254, "bc"}},
         LayoutCase{"NeverInsideACharacter", 100000, {kGrass84 + "犬犬"}, {kGrass84, "犬犬"}},
-        LayoutCase{"InvalidBytesShowAsQuestionMarks", 640, {"a\xff\xc3(b\n"}, {"a?" "?(b"}},
+        LayoutCase{"InvalidBytesShowAsQuestionMarks",
+                   640,
+                   {"a\xff\xc3(b\n"},
+                   {"a?"
+                    "?(b"}},
         LayoutCase{"OtherControlsAreDropped", 640, {"a\rb\x01\n"}, {"ab"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -100,7 +100,7 @@ TEST_F(ProgramTest, SecondCopyExitsWithMinusOneAndLeavesTheFirstAndItsLogAlone) 
   std::string logBefore = ReadFile(dir + "/Log.txt");
   EXPECT_EQ(WaitForExit(Start()), 255);
   EXPECT_EQ(ReadFile(dir + "/Log.txt").rfind(logBefore, 0), 0u);  // only ever appended to
-  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);                  // still running
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);                 // still running
   kill(first, SIGTERM);  // a polite close, as from the desktop
   EXPECT_EQ(WaitForExit(first), 0);
   std::string log = ReadFile(dir + "/Log.txt");

@@ -20,10 +20,10 @@ struct Color {
 // One filled shape with an optional outline; points are tested against it in picture units.
 struct Shape {
   enum Type { Ellipse, Capsule, Arc } type;
-  float x, y;    // centre (Ellipse, Arc) or first end (Capsule)
-  float a, b;    // radii (Ellipse), second end (Capsule), radius and half width (Arc)
-  float angle;   // rotation (Ellipse), or the arc's half opening around straight down (Arc)
-  float width;   // capsule radius
+  float x, y;   // centre (Ellipse, Arc) or first end (Capsule)
+  float a, b;   // radii (Ellipse), second end (Capsule), radius and half width (Arc)
+  float angle;  // rotation (Ellipse), or the arc's half opening around straight down (Arc)
+  float width;  // capsule radius
   Color fill;
   float outline;  // outline thickness, 0 for none
   Color edge;
@@ -86,8 +86,10 @@ Picture Render(int width, int height, const std::vector<Shape>& shapes, float sc
           const Color* top = nullptr;
           for (const Shape& s : shapes) {
             float d = Distance(s, px, py);
-            if (d < 0) top = &s.fill;
-            else if (d < s.outline) top = &s.edge;
+            if (d < 0)
+              top = &s.fill;
+            else if (d < s.outline)
+              top = &s.edge;
           }
           if (top != nullptr) {
             sum.r += top->r, sum.g += top->g, sum.b += top->b;
@@ -106,7 +108,8 @@ Picture Render(int width, int height, const std::vector<Shape>& shapes, float sc
 
 constexpr Color kInk{46, 34, 40};  // outlines: dark, but far enough from black to survive the key
 
-Shape Ellipse(float x, float y, float rx, float ry, Color fill, float outline = 0, float angle = 0) {
+Shape Ellipse(float x, float y, float rx, float ry, Color fill, float outline = 0,
+              float angle = 0) {
   return {Shape::Ellipse, x, y, rx, ry, angle, 0, fill, outline, kInk};
 }
 Shape Capsule(float x1, float y1, float x2, float y2, float radius, Color fill, float outline = 0) {
@@ -145,11 +148,9 @@ std::vector<Shape> Keeper(Pose pose) {
   const Color fur{250, 196, 88}, belly{255, 232, 170}, white{252, 252, 248}, pupil{30, 28, 56},
       cheek{244, 140, 132}, mouth{150, 36, 48}, tongue{236, 110, 120}, paw{236, 168, 70};
   std::vector<Shape> s = {
-      Ellipse(92, 52, 26, 30, fur, 4, -0.4f),   // ears
-      Ellipse(204, 52, 26, 30, fur, 4, 0.4f),
-      Ellipse(92, 56, 13, 16, cheek, 0, -0.4f),
-      Ellipse(204, 56, 13, 16, cheek, 0, 0.4f),
-      Ellipse(108, 264, 34, 18, paw, 4),  // feet
+      Ellipse(92, 52, 26, 30, fur, 4, -0.4f),  // ears
+      Ellipse(204, 52, 26, 30, fur, 4, 0.4f),   Ellipse(92, 56, 13, 16, cheek, 0, -0.4f),
+      Ellipse(204, 56, 13, 16, cheek, 0, 0.4f), Ellipse(108, 264, 34, 18, paw, 4),  // feet
       Ellipse(188, 264, 34, 18, paw, 4),
   };
   if (pose == Pose::Grab) {  // arms raised, paws open to drop a creature

@@ -11,8 +11,8 @@ constexpr int kRefreshHz = 60;
 constexpr const char* kWindowTitle = "Quillomarsh";
 constexpr int kIconResource = 1;
 
-extern double frameCounter;         // frames run so far, advanced once per frame after the updates
-extern int pointerX;                // pointer in client pixels, as last read this frame
+extern double frameCounter;  // frames run so far, advanced once per frame after the updates
+extern int pointerX;         // pointer in client pixels, as last read this frame
 extern int pointerY;
 extern SpriteHandle creatureSprite;  // "ubo1.jpg": every creature
 extern SpriteHandle grabSprite;      // "ubo2.jpg": pointer sprite while the left button is held

@@ -27,7 +27,9 @@ void ReadPointer() {
 }
 
 // Each test asks the kit again, so one frame can see a button change half-way.
-bool ButtonHeld(int button) { return (KitReadButtons() & button) != 0; }
+bool ButtonHeld(int button) {
+  return (KitReadButtons() & button) != 0;
+}
 
 bool IsWholeMultiple(double value, double divisor) {
   double quotient = value / divisor;
@@ -38,7 +40,8 @@ bool IsWholeMultiple(double value, double divisor) {
 
 SpriteHandle ChooseCursorSprite() {
   if (ButtonHeld(kButtonLeft)) return grabSprite;
-  if (IsWholeMultiple(frameCounter, 59.0) || IsWholeMultiple(frameCounter, 60.0)) return blinkSprite;
+  if (IsWholeMultiple(frameCounter, 59.0) || IsWholeMultiple(frameCounter, 60.0))
+    return blinkSprite;
   return cursorSprite;
 }
 

@@ -28,7 +28,8 @@ struct Creature {
   std::int32_t stemTop;  // the y at which a rooted grass stops rising
 };
 
-// Gives the lowest free slot a creature of selectedKind at the pointer; nothing if the pool is full.
+// Gives the lowest free slot a creature of selectedKind at the pointer; nothing if the pool is
+// full.
 void SpawnCreature();
 // Moves every creature one frame on: falling, rooting, rising, withering, walking and biting.
 void UpdateCreatures();

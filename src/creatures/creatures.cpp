@@ -28,8 +28,12 @@ int LowestFreeSlot() {
   return -1;
 }
 
-bool Airborne(const Creature& creature) { return creature.y + kCreatureHeight <= kScreenHeight; }
-bool Grounded(const Creature& creature) { return creature.y + kCreatureHeight >= kScreenHeight; }
+bool Airborne(const Creature& creature) {
+  return creature.y + kCreatureHeight <= kScreenHeight;
+}
+bool Grounded(const Creature& creature) {
+  return creature.y + kCreatureHeight >= kScreenHeight;
+}
 
 // Falls from startY by (frames since birth)^2 / 5, rounded down; grass that has landed roots.
 void Fall(Creature& creature, double frame) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 using ColorValue = std::int32_t;  // a colour in the screen's pixel format, made by KitMakeColor
-using SpriteHandle = int;          // an image loaded by KitLoadSprite
+using SpriteHandle = int;         // an image loaded by KitLoadSprite
 
 constexpr SpriteHandle kNoSprite = -1;  // what a failed load returns; drawing it draws nothing
 
@@ -31,7 +31,8 @@ extern "C" int WinMain(void* instance, void* previousInstance, char* commandLine
 void KitSetWindowIcon(int resourceNumber);
 // On: the program runs in a window; off: full screen at the screen mode's size.
 void KitSetWindowed(bool on);
-// The window's client area is the screen size times these; pointer coordinates stay in screen pixels.
+// The window's client area is the screen size times these; pointer coordinates stay in screen
+// pixels.
 void KitSetWindowScale(double scaleX, double scaleY);
 // Off: while the window is inactive or minimised, the kit holds the caller inside KitPumpMessages.
 void KitSetAlwaysRun(bool on);
@@ -82,7 +83,8 @@ void KitClearMessages();
 void KitPresent();
 // Pointer position in client-area pixels at the moment of the call, not clamped to the window.
 KitPointer KitReadPointer();
-// Mask of the mouse buttons held at the moment of the call: kButtonLeft, kButtonRight, kButtonMiddle.
+// Mask of the mouse buttons held at the moment of the call: kButtonLeft, kButtonRight,
+// kButtonMiddle.
 int KitReadButtons();
 // A uniformly distributed integer in 0 .. n inclusive (n >= 0), from a generator seeded at KitInit.
 int KitRandom(int n);

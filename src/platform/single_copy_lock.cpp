@@ -27,8 +27,8 @@ void SafeFileName(const char* name, char* out, std::size_t outSize) {
 
 bool IsOwnDirectory(const char* path) {
   struct stat status;
-  return path != nullptr && path[0] == '/' && stat(path, &status) == 0 &&
-         S_ISDIR(status.st_mode) && status.st_uid == getuid();
+  return path != nullptr && path[0] == '/' && stat(path, &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == getuid();
 }
 
 }  // namespace
@@ -46,8 +46,7 @@ int AcquireSingleCopyLock(const char* name, char* why, std::size_t whySize) {
   // O_NOFOLLOW and the owner check keep another user's planted file or link from standing in.
   int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   struct stat status;
-  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_uid != getuid()) {
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != getuid()) {
     std::snprintf(why, whySize, "cannot use lock file %s: %s", path,
                   fd < 0 ? std::strerror(errno) : "not a file of this user");
     if (fd >= 0) close(fd);

@@ -180,4 +180,6 @@ void KitPrint(const char* format, ...) {
   if (overlay.advance != nullptr) OverlayAppend(overlay, text);  // nothing shows before KitInit
 }
 
-void KitClearMessages() { OverlayClear(sdlkit::Kit().overlay); }
+void KitClearMessages() {
+  OverlayClear(sdlkit::Kit().overlay);
+}

@@ -14,12 +14,12 @@
 namespace sdlkit {
 namespace {
 
-constexpr int kProbeFrames = 6;            // blank presents at start that measure the display
-constexpr int kSampleFrames = 60;          // frames per check while following the display
+constexpr int kProbeFrames = 6;    // blank presents at start that measure the display
+constexpr int kSampleFrames = 60;  // frames per check while following the display
 // Presents that come 54 to 66 times a second already hold 60 Hz; anything else does not.
 constexpr double kShortestPacedInterval = 1.0 / 66.0;
 constexpr double kLongestPacedInterval = 1.0 / 54.0;
-constexpr double kSpinSeconds = 0.0003;    // the end of a wait is spun, the rest is slept
+constexpr double kSpinSeconds = 0.0003;  // the end of a wait is spun, the rest is slept
 
 double Seconds(std::uint64_t ticks) {
   return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());

@@ -18,7 +18,7 @@ struct Glyph {
   SDL_Surface* image;  // white glyph on its black edge, RLE with alpha; null for blank glyphs
 };
 
-constexpr int kGlyphSlots = 1024;     // open addressing; flushed when three quarters full
+constexpr int kGlyphSlots = 1024;  // open addressing; flushed when three quarters full
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 struct Sprite {
@@ -53,8 +53,8 @@ struct State {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* screenTexture = nullptr;
-  SDL_Surface* back = nullptr;            // the 16-bit back buffer everything draws into
-  SDL_Renderer* lineRenderer = nullptr;   // software renderer over `back`, for lines
+  SDL_Surface* back = nullptr;           // the 16-bit back buffer everything draws into
+  SDL_Renderer* lineRenderer = nullptr;  // software renderer over `back`, for lines
 
   std::vector<Sprite> sprites;
   std::mt19937 random;

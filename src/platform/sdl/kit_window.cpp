@@ -111,13 +111,24 @@ void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) kit.closed = true;
   if (event.type != SDL_WINDOWEVENT) return;
   switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE: kit.closed = true; break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: kit.focused = true; break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: kit.focused = false; break;
-    case SDL_WINDOWEVENT_MINIMIZED: kit.minimised = true; break;
+    case SDL_WINDOWEVENT_CLOSE:
+      kit.closed = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      kit.focused = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      kit.focused = false;
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      kit.minimised = true;
+      break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: kit.minimised = false; break;
-    default: break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      kit.minimised = false;
+      break;
+    default:
+      break;
   }
 }
 
@@ -127,7 +138,8 @@ void WaitWhilePaused() {
   Log("paused: window %s", Kit().minimised ? "minimised" : "inactive");
   std::uint64_t started = SDL_GetPerformanceCounter();
   SDL_Event event;
-  while (Paused() && SDL_WaitEvent(&event) != 0) HandleEvent(event);
+  while (Paused() && SDL_WaitEvent(&event) != 0)
+    HandleEvent(event);
   double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started) /
                    static_cast<double>(SDL_GetPerformanceFrequency());
   Log("%s after %.1f s", Kit().closed ? "closed while paused" : "resumed", seconds);
@@ -141,9 +153,15 @@ using sdlkit::Kit;
 using sdlkit::Log;
 using sdlkit::State;
 
-void KitSetWindowIcon(int resourceNumber) { Kit().iconResource = resourceNumber; }
-void KitSetWindowed(bool on) { Kit().windowed = on; }
-void KitSetAlwaysRun(bool on) { Kit().alwaysRun = on; }
+void KitSetWindowIcon(int resourceNumber) {
+  Kit().iconResource = resourceNumber;
+}
+void KitSetWindowed(bool on) {
+  Kit().windowed = on;
+}
+void KitSetAlwaysRun(bool on) {
+  Kit().alwaysRun = on;
+}
 
 void KitSetWindowScale(double scaleX, double scaleY) {
   State& kit = Kit();
@@ -206,13 +224,16 @@ int KitInit() {
   return 0;
 }
 
-int KitSetDrawTargetBack() { return Kit().initialised && Kit().back != nullptr ? 0 : 1; }
+int KitSetDrawTargetBack() {
+  return Kit().initialised && Kit().back != nullptr ? 0 : 1;
+}
 
 int KitPumpMessages() {
   State& kit = Kit();
   if (!kit.initialised) return 1;
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) sdlkit::HandleEvent(event);
+  while (SDL_PollEvent(&event) != 0)
+    sdlkit::HandleEvent(event);
   sdlkit::WaitWhilePaused();
   return kit.closed ? 1 : 0;
 }
