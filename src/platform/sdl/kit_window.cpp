@@ -39,7 +39,8 @@ bool CreateWindow() {
   State& kit = Kit();
   int clientWidth = static_cast<int>(kit.width * kit.scaleX + 0.5);
   int clientHeight = static_cast<int>(kit.height * kit.scaleY + 0.5);
-  Uint32 flags = SDL_WINDOW_SHOWN | (kit.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
+  // Hidden until the renderer is made: an OpenGL renderer may re-create the window under it.
+  Uint32 flags = SDL_WINDOW_HIDDEN | (kit.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
   kit.window = SDL_CreateWindow(kit.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 clientWidth, clientHeight, flags);
   if (kit.window == nullptr) {
@@ -50,12 +51,16 @@ bool CreateWindow() {
     SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB565, kit.width, kit.height, kit.refreshHz, nullptr};
     if (SDL_SetWindowDisplayMode(kit.window, &mode) != 0) Log("display mode: %s", SDL_GetError());
   }
-  if (kit.iconResource == 1) {
-    if (!MakeWindowIcon()) Log("window icon: %s", SDL_GetError());
-  } else if (kit.iconResource != 0) {
-    Log("window icon: no icon resource %d", kit.iconResource);
-  }
   return true;
+}
+
+void SetIcon() {
+  int resource = Kit().iconResource;
+  if (resource == 1) {
+    if (!MakeWindowIcon()) Log("window icon: %s", SDL_GetError());
+  } else if (resource != 0) {
+    Log("window icon: no icon resource %d", resource);
+  }
 }
 
 bool CreateRenderer() {
@@ -85,10 +90,11 @@ bool CreateRenderer() {
   return true;
 }
 
-// Without a window manager nobody hands the new window the focus; take it, as a freshly started
-// program has it anyway.
-void TakeFocus() {
+// Shows the window. Without a window manager nobody hands it the focus; take it, as a freshly
+// started program has it anyway.
+void ShowAndTakeFocus() {
   State& kit = Kit();
+  SDL_ShowWindow(kit.window);
   SDL_RaiseWindow(kit.window);
   SDL_SetWindowInputFocus(kit.window);
   kit.focused = true;
@@ -214,10 +220,11 @@ int KitInit() {
     sdlkit::Shutdown();
     return -1;
   }
+  sdlkit::SetIcon();
   sdlkit::OpenOverlayFont();
   sdlkit::SeedRandom();
   SDL_DisableScreenSaver();
-  sdlkit::TakeFocus();
+  sdlkit::ShowAndTakeFocus();
   sdlkit::ProbeDisplayPacing();
   kit.closed = false;
   kit.initialised = true;

@@ -1,0 +1,314 @@
+// The program as a person uses it: started in a virtual X server, driven by XTest pointer and
+// button events, and judged by the pixels of its window.
+#include <X11/Xatom.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "../test_jpeg.h"
+#include "x_session.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The screen's colours as the 16-bit picture shows them on a 24-bit server.
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kStemGreen{0, 125, 0};
+constexpr Rgb kStemBrown{123, 60, 0};
+constexpr Rgb kBlack{0, 0, 0};
+// The test sprites' colours: every creature, and the squares at the pointer sprites' hot spot.
+constexpr Rgb kCreature{0, 255, 255};
+constexpr Rgb kGrabbing{255, 128, 0};
+constexpr Rgb kPointing{255, 0, 255};
+constexpr Rgb kBlinking{255, 255, 0};
+
+constexpr int kHotX = 148, kHotY = 145;  // the pointer sprites' pixel under the pointer
+constexpr int kLeft = 1, kRight = 3;     // X button numbers
+
+// A pointer sprite: black (keyed out) with a 21 x 21 square of `colour` centred on the hot spot.
+std::vector<unsigned char> PointerSprite(Rgb colour) {
+  return MakeJpeg(296, 290, JpegKind::Rgb, [colour](int x, int y) {
+    bool square = std::abs(x - kHotX) <= 10 && std::abs(y - kHotY) <= 10;
+    return square ? TestRgb{colour.r, colour.g, colour.b} : TestRgb{0, 0, 0};
+  });
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = MakeTempDir();
+    workDir = root + "/work";
+    lockDir = root + "/runtime";
+    mkdir(workDir.c_str(), 0755);
+    mkdir(lockDir.c_str(), 0700);
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::string png = std::string(E2E_OUTPUT_DIR) + "/" + test->name() + ".png";
+      if (last.SavePng(png)) std::printf("last screenshot: %s\n", png.c_str());
+      if (program != nullptr) std::printf("Log.txt:\n%s\n", program->Log().c_str());
+    }
+    program.reset();
+    std::system(("rm -rf '" + root + "'").c_str());
+  }
+
+  void UseTestSprites() {
+    WriteFile(workDir + "/ubo1.jpg", MakeJpeg(32, 50, JpegKind::Rgb, [](int, int) {
+                return TestRgb{kCreature.r, kCreature.g, kCreature.b};
+              }));
+    WriteFile(workDir + "/ubo2.jpg", PointerSprite(kGrabbing));
+    WriteFile(workDir + "/ubo3.jpg", PointerSprite(kPointing));
+    WriteFile(workDir + "/ubo4.jpg", PointerSprite(kBlinking));
+  }
+
+  // Starts the program and waits for its window.
+  void Start() {
+    program = std::make_unique<ProgramRun>(PROGRAM_PATH, workDir, lockDir, display);
+    ASSERT_TRUE(window.Find(20s)) << "no window appeared";
+  }
+
+  bool WaitFor(std::chrono::milliseconds limit,
+               const std::function<bool(const Screenshot&)>& done) {
+    return WaitForScreen(window, limit, done, last);
+  }
+
+  // Holds the left button at x, y until a creature shows there (or `seen` holds), then lets go.
+  void DropAt(int x, int y, const std::function<bool(const Screenshot&)>& seen = nullptr) {
+    window.MovePointer(x, y);
+    window.PressButton(kLeft);
+    bool shown = WaitFor(5s, [&](const Screenshot& s) {
+      return seen ? seen(s) : s.Count(kCreature, x, y, x + 31, y + 49) > 1000;
+    });
+    window.ReleaseButton(kLeft);
+    ASSERT_TRUE(shown) << "nothing was dropped at " << x << "," << y;
+  }
+
+  // Clicks the red button, holding it until the screen shows it selected, and waits for the
+  // birth messages written over the buttons to go.
+  void ChooseDogs() {
+    DropAt(60, 20, [](const Screenshot& s) { return Near(s.At(60, 20), kRed); });
+    ASSERT_TRUE(WaitFor(3s, [](const Screenshot& s) { return !MessageShown(s); }));
+  }
+
+  static bool MessageShown(const Screenshot& s) {
+    // The text's black edge in the first line, right of the buttons.
+    return s.Count(kBlack, 130, 0, 639, 15, 40) > 30;
+  }
+
+  VirtualDisplay display;
+  ProgramWindow window{display};
+  std::unique_ptr<ProgramRun> program;
+  Screenshot last;
+  std::string root, workDir, lockDir;
+};
+
+TEST_F(EndToEnd, WindowShowsItsCaptionIconWhiteFieldButtonsAndPointerSprite) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(display.x(), window.id(), &attributes), 0);
+  EXPECT_EQ(attributes.width, 640);
+  EXPECT_EQ(attributes.height, 480);
+
+  Atom icon = XInternAtom(display.x(), "_NET_WM_ICON", False);
+  Atom type;
+  int format;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display.x(), window.id(), icon, 0, 2, False, XA_CARDINAL, &type, &format,
+                     &count, &left, &data);
+  ASSERT_EQ(count, 2u) << "no icon";
+  EXPECT_EQ(reinterpret_cast<unsigned long*>(data)[0], 32u);
+  EXPECT_EQ(reinterpret_cast<unsigned long*>(data)[1], 32u);
+  XFree(data);
+
+  window.MovePointer(400, 300);
+  bool pointed = WaitFor(5s, [](const Screenshot& s) {
+    return Near(s.At(400, 300), kPointing) || Near(s.At(400, 300), kBlinking);
+  });
+  ASSERT_TRUE(pointed) << "no pointer sprite at the pointer";
+  const Screenshot& s = last;
+  char caption[64] = "";
+  char* name = nullptr;
+  if (XFetchName(display.x(), window.id(), &name) != 0) {
+    std::snprintf(caption, sizeof caption, "%s", name);
+    XFree(name);
+  }
+  EXPECT_STREQ(caption, "Quillomarsh");
+  // The hot spot's square sits centred under the pointer; the sprite's black is keyed out.
+  EXPECT_EQ(s.Count(s.At(400, 300), 392, 292, 408, 308, 24), 17 * 17);
+  int spriteLeft = 400 - kHotX, spriteTop = 300 - kHotY;
+  int notWhite = 0;
+  for (int y = spriteTop; y < spriteTop + 290; y++) {
+    for (int x = spriteLeft; x < spriteLeft + 296; x++) {
+      bool nearSquare = std::abs(x - 400) <= 14 && std::abs(y - 300) <= 14;
+      if (!nearSquare && !Near(s.At(x, y), kWhite, 8)) notWhite++;
+    }
+  }
+  EXPECT_EQ(notWhite, 0);
+  EXPECT_TRUE(Near(s.At(600, 450), kWhite, 8));
+  // Green filled over x 0..38, y 0..38; red and blue outlined.
+  EXPECT_EQ(s.Count(kGreen, 0, 0, 38, 38, 8), 39 * 39);
+  EXPECT_EQ(s.Count(kGreen, 39, 0, 39, 40, 8) + s.Count(kGreen, 0, 39, 39, 39, 8), 0);
+  EXPECT_EQ(s.Count(kRed, 40, 0, 78, 38, 8), 4 * 39 - 4);
+  EXPECT_EQ(s.Count(kRed, 40, 0, 40, 38, 8), 39);
+  EXPECT_EQ(s.Count(kRed, 40, 38, 78, 38, 8), 39);
+  EXPECT_EQ(s.Count(kBlue, 80, 0, 118, 38, 8), 4 * 39 - 4);
+  EXPECT_EQ(s.Count(kBlue, 118, 0, 118, 38, 8), 39);
+  EXPECT_EQ(s.Count(kWhite, 41, 1, 77, 37, 8), 37 * 37);
+}
+
+TEST_F(EndToEnd, GrassFallsRootsRisesOnAStemBrownsAndDies) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // While the left button is held: a creature at the pointer, the grabbing sprite, a message.
+  DropAt(300, 100, [](const Screenshot& s) {
+    return s.Count(kCreature, 300, 100, 331, 149) > 1000 && MessageShown(s) &&
+           s.Count(kGrabbing, 290, 90, 310, 99) > 100;
+  });
+  EXPECT_TRUE(WaitFor(3s, [](const Screenshot& s) { return !MessageShown(s); }))
+      << "the message stayed after the button was let go";
+
+  auto creatureTop = [](const Screenshot& s) {
+    for (int y = 0; y < s.height; y++) {
+      if (Near(s.At(316, y), kCreature)) return y;
+    }
+    return -1;
+  };
+  ASSERT_TRUE(WaitFor(5s, [](const Screenshot& s) {
+    return Near(s.At(316, 479), kStemGreen) && s.Count(kCreature, 300, 380, 331, 479) > 0;
+  })) << "no dark green stem under a landed creature";
+  int landedTop = creatureTop(last);
+  ASSERT_TRUE(WaitFor(10s, [&](const Screenshot& s) {
+    int top = creatureTop(s);
+    return top >= 0 && top < landedTop - 10 && Near(s.At(316, 479), kStemGreen);
+  })) << "it did not rise on its stem";
+  ASSERT_TRUE(WaitFor(20s, [](const Screenshot& s) { return Near(s.At(316, 479), kStemBrown); }))
+      << "the stem never turned brown";
+  ASSERT_TRUE(WaitFor(20s, [](const Screenshot& s) {
+    return s.Count(kCreature) == 0 && s.Count(kStemBrown) == 0 && s.Count(kStemGreen) == 0;
+  })) << "the grass never died";
+}
+
+TEST_F(EndToEnd, RedButtonMakesDogsThatWalkTheBottomWithoutAStem) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ChooseDogs());
+  EXPECT_EQ(last.Count(kRed, 41, 1, 77, 37, 8), 37 * 37) << "red is not filled";
+  EXPECT_EQ(last.Count(kGreen, 1, 1, 37, 37, 8), 0) << "green is still filled";
+  EXPECT_EQ(last.Count(kGreen, 0, 0, 38, 0, 8), 39) << "green lost its outline";
+
+  ASSERT_NO_FATAL_FAILURE(DropAt(400, 100));
+  // The click itself dropped a grass at the red button (x 60, stem at 76); nothing else roots.
+  auto bottomRow = [](const Screenshot& s) {
+    std::vector<bool> row(s.width);
+    for (int x = 0; x < s.width; x++)
+      row[x] = Near(s.At(x, 470), kCreature);
+    return row;
+  };
+  ASSERT_TRUE(WaitFor(
+      5s, [](const Screenshot& s) { return s.Count(kCreature, 300, 430, 500, 479) > 500; }));
+  auto before = bottomRow(last);
+  ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return bottomRow(s) != before; }))
+      << "the dogs stand still";
+  for (int i = 0; i < 20; i++) {
+    Screenshot s = window.Grab();
+    int stems = s.Count(kStemGreen, 0, 0, 69, 479) + s.Count(kStemGreen, 84, 0, 639, 479) +
+                s.Count(kStemBrown, 0, 0, 69, 479) + s.Count(kStemBrown, 84, 0, 639, 479);
+    last = s;
+    ASSERT_EQ(stems, 0) << "a dog has a stem";
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+TEST_F(EndToEnd, HoldingTheRightButtonRemovesEveryCreature) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(DropAt(200, 100));
+  ASSERT_NO_FATAL_FAILURE(DropAt(450, 200));
+  ASSERT_NO_FATAL_FAILURE(ChooseDogs());
+  ASSERT_NO_FATAL_FAILURE(DropAt(320, 300));
+  window.MovePointer(560, 300);
+  window.PressButton(kRight);
+  bool cleared = WaitFor(10s, [](const Screenshot& s) {
+    return s.Count(kCreature) == 0 && s.Count(kStemGreen) + s.Count(kStemBrown) == 0;
+  });
+  window.ReleaseButton(kRight);
+  ASSERT_TRUE(cleared) << "creatures were left";
+  std::this_thread::sleep_for(300ms);
+  last = window.Grab();
+  EXPECT_EQ(last.Count(kCreature), 0);
+}
+
+TEST_F(EndToEnd, AnotherWindowTakingTheFocusPausesEverythingUntilItComesBack) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  OtherWindow other(display);
+  window.MovePointer(500, 300);
+  ASSERT_NO_FATAL_FAILURE(DropAt(400, 5));
+  other.Focus();
+  std::this_thread::sleep_for(300ms);  // the frame in progress ends, then the kit waits
+  Screenshot paused = window.Grab();
+  ASSERT_GT(paused.Count(kCreature), 0);
+  std::this_thread::sleep_for(1200ms);  // over a second: blinks and the fall would show
+  last = window.Grab();
+  EXPECT_TRUE(last.pixels == paused.pixels)
+      << "the screen changed while another window had the focus";
+  EXPECT_TRUE(program->Running());
+  window.Focus();
+  EXPECT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return s.pixels != paused.pixels; }))
+      << "nothing moved on after the focus came back";
+}
+
+TEST_F(EndToEnd, SecondCopyExitsAtOnceAndTheFirstRunsOn) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::string firstLog = program->Log();
+  ProgramRun second(PROGRAM_PATH, workDir, lockDir, display);
+  EXPECT_EQ(second.WaitForExit(10s), 255);
+  EXPECT_EQ(window.CountWindowsNamedLikeIt(), 1);
+  EXPECT_EQ(program->Log().rfind(firstLog, 8), 0u) << "the second copy touched the first's log";
+  EXPECT_TRUE(program->Running());
+  ASSERT_NO_FATAL_FAILURE(DropAt(300, 100));  // the first still answers
+}
+
+TEST_F(EndToEnd, ClosingTheWindowExitsWithZeroAndFreesTheLock) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  window.Close();
+  EXPECT_EQ(program->WaitForExit(10s), 0);
+  EXPECT_NE(program->Log().find("shut down after"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(Start());  // a new start works
+  window.Close();
+  EXPECT_EQ(program->WaitForExit(10s), 0);
+}
+
+TEST_F(EndToEnd, WithoutSpritesTheFieldButtonsAndStemsStillWork) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  window.MovePointer(400, 300);
+  ASSERT_TRUE(WaitFor(5s, [](const Screenshot& s) {
+    return s.Count(kWhite, 0, 41, 639, 479, 8) == 640 * 439 &&
+           s.Count(kGreen, 0, 0, 38, 38, 8) == 39 * 39 &&
+           s.Count(kRed, 40, 0, 78, 38, 8) == 4 * 39 - 4;
+  })) << "not a plain white field with its buttons";
+  ASSERT_NO_FATAL_FAILURE(DropAt(300, 100, MessageShown));
+  EXPECT_TRUE(WaitFor(5s, [](const Screenshot& s) { return Near(s.At(316, 479), kStemGreen); }))
+      << "no stem grew";
+  std::string log = program->Log();
+  for (const char* name : {"ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg"}) {
+    EXPECT_NE(log.find(std::string("sprite \"") + name + "\" refused"), std::string::npos) << name;
+  }
+}
+
+}  // namespace

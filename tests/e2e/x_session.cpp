@@ -1,0 +1,315 @@
+// The end-to-end harness over Xlib and XTest.
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+bool operator==(const Rgb& a, const Rgb& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+bool Near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+int Screenshot::Count(Rgb colour, int x0, int y0, int x1, int y1, int tolerance) const {
+  int n = 0;
+  for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); y++) {
+    for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); x++) {
+      n += Near(At(x, y), colour, tolerance);
+    }
+  }
+  return n;
+}
+
+bool Screenshot::SavePng(const std::string& path) const {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || width == 0) {
+    if (file != nullptr) std::fclose(file);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      Rgb p = At(x, y);
+      row[3 * x] = static_cast<png_byte>(p.r);
+      row[3 * x + 1] = static_cast<png_byte>(p.g);
+      row[3 * x + 2] = static_cast<png_byte>(p.b);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+namespace {
+
+// A request on a window that has just gone (the program closing) is not a reason for the test
+// to end, as Xlib's default handler would have it.
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// Children die with the test process, however it ends.
+void DieWithParent() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay() {
+  XSetErrorHandler(IgnoreXError);
+  int ready[2];
+  if (pipe(ready) != 0) throw std::runtime_error("pipe");
+  server_ = fork();
+  if (server_ == 0) {
+    DieWithParent();
+    dup2(ready[1], 3);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+           "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ready[1]);
+  // Xvfb picks a free display number itself and writes it once it accepts clients.
+  std::string number;
+  char c;
+  while (read(ready[0], &c, 1) == 1 && c != '\n')
+    number += c;
+  close(ready[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  name_ = ":" + number;
+  display_ = XOpenDisplay(name_.c_str());
+  if (display_ == nullptr) throw std::runtime_error("cannot open " + name_);
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+}
+
+ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
+                       const std::string& lockDir, const VirtualDisplay& display)
+    : workDir_(workDir) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    DieWithParent();
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    setenv("DISPLAY", display.name().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", lockDir.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    int out = open("output.txt", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+ProgramRun::~ProgramRun() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool ProgramRun::Running() {
+  return WaitForExit(0ms) == -1000;
+}
+
+int ProgramRun::WaitForExit(std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (exitCode_ == -1000) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(5ms);
+  }
+  return exitCode_;
+}
+
+std::string ProgramRun::Log() const {
+  std::ifstream in(workDir_ + "/Log.txt");
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+namespace {
+
+std::string WindowName(Display* x, Window window) {
+  char* name = nullptr;
+  if (XFetchName(x, window, &name) == 0 || name == nullptr) return "";
+  std::string result = name;
+  XFree(name);
+  return result;
+}
+
+std::vector<Window> TopLevelWindowsNamed(Display* x, const std::string& name) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> found;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return found;
+  for (unsigned i = 0; i < count; i++) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x, children[i], &attributes) != 0 &&
+        attributes.map_state == IsViewable && WindowName(x, children[i]) == name) {
+      found.push_back(children[i]);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+bool ProgramWindow::Find(std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto windows = TopLevelWindowsNamed(display_.x(), "Quillomarsh");
+    if (!windows.empty()) {
+      window_ = windows.front();
+      return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+int ProgramWindow::CountWindowsNamedLikeIt() const {
+  return static_cast<int>(TopLevelWindowsNamed(display_.x(), "Quillomarsh").size());
+}
+
+Screenshot ProgramWindow::Grab() const {
+  Display* x = display_.x();
+  Screenshot shot;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(x, window_, &attributes) == 0) return shot;
+  XImage* image =
+      XGetImage(x, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (image == nullptr) return shot;
+  shot.width = attributes.width;
+  shot.height = attributes.height;
+  shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+  for (int y = 0; y < shot.height; y++) {
+    for (int px = 0; px < shot.width; px++) {
+      unsigned long p = XGetPixel(image, px, y);  // a 24-bit TrueColor server: 0xRRGGBB
+      shot.pixels[static_cast<std::size_t>(y) * shot.width + px] = {
+          static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+          static_cast<int>(p & 255)};
+    }
+  }
+  XDestroyImage(image);
+  return shot;
+}
+
+void ProgramWindow::MovePointer(int x, int y) const {
+  Display* d = display_.x();
+  int rootX = 0, rootY = 0;
+  Window child;
+  XTranslateCoordinates(d, window_, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
+  XSync(d, False);
+}
+
+void ProgramWindow::PressButton(int button) const {
+  XTestFakeButtonEvent(display_.x(), button, True, CurrentTime);
+  XSync(display_.x(), False);
+}
+
+void ProgramWindow::ReleaseButton(int button) const {
+  XTestFakeButtonEvent(display_.x(), button, False, CurrentTime);
+  XSync(display_.x(), False);
+}
+
+void ProgramWindow::Close() const {
+  Display* x = display_.x();
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window_;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, window_, False, NoEventMask, &event);
+  XSync(x, False);
+}
+
+void ProgramWindow::Focus() const {
+  XSetInputFocus(display_.x(), window_, RevertToParent, CurrentTime);
+  XSync(display_.x(), False);
+}
+
+OtherWindow::OtherWindow(const VirtualDisplay& display) : x_(display.x()) {
+  // Top-left of the screen, clear of the program's window, which is centred.
+  window_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 120, 90, 0, 0, 0x808080);
+  XStoreName(x_, window_, "Another program");
+  XMapWindow(x_, window_);
+  XSync(x_, False);
+  for (int i = 0; i < 200; i++) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(x_, window_, &attributes);
+    if (attributes.map_state == IsViewable) break;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+OtherWindow::~OtherWindow() {
+  XDestroyWindow(x_, window_);
+  XSync(x_, False);
+}
+
+void OtherWindow::Focus() const {
+  XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+  XSync(x_, False);
+}
+
+bool WaitForScreen(const ProgramWindow& window, std::chrono::milliseconds limit,
+                   const std::function<bool(const Screenshot&)>& done, Screenshot& last) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    last = window.Grab();
+    if (last.width > 0 && done(last)) return true;
+    std::this_thread::sleep_for(5ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}

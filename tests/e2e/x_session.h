@@ -1,0 +1,113 @@
+// End-to-end harness: a private Xvfb server, the real program started in it, and a person's
+// view of it: pointer and buttons through XTest, the window's pixels, focus and a polite close.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A picture of the window's client area.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+
+  Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  // Pixels within `tolerance` of `colour` per channel, in the area x0..x1, y0..y1 inclusive.
+  int Count(Rgb colour, int x0, int y0, int x1, int y1, int tolerance = 24) const;
+  int Count(Rgb colour, int tolerance = 24) const {
+    return Count(colour, 0, 0, width - 1, height - 1, tolerance);
+  }
+  bool SavePng(const std::string& path) const;
+};
+
+bool Near(Rgb a, Rgb b, int tolerance = 24);
+bool operator==(const Rgb& a, const Rgb& b);
+
+// An Xvfb server on a free display number, torn down with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  const std::string& name() const { return name_; }  // e.g. ":3"
+  Display* x() const { return display_; }
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// One run of the program in a directory of its own.
+class ProgramRun {
+ public:
+  // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir`.
+  ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
+             const VirtualDisplay& display);
+  ~ProgramRun();  // kills the program if it is still running
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // The exit code once the program has ended within `limit`, or -1000 if it still runs.
+  int WaitForExit(std::chrono::milliseconds limit);
+  bool Running();
+  std::string Log() const;  // its "Log.txt"
+
+ private:
+  pid_t pid_ = -1;
+  int exitCode_ = -1000;
+  std::string workDir_;
+};
+
+// The program's window as a person sees and uses it.
+class ProgramWindow {
+ public:
+  explicit ProgramWindow(const VirtualDisplay& display) : display_(display) {}
+
+  // Waits for a mapped top-level window named "Quillomarsh"; false if none within `limit`.
+  bool Find(std::chrono::milliseconds limit);
+  Window id() const { return window_; }
+  int CountWindowsNamedLikeIt() const;
+
+  Screenshot Grab() const;
+  // Moves the pointer to window coordinates (which may lie outside the window).
+  void MovePointer(int x, int y) const;
+  void PressButton(int button) const;
+  void ReleaseButton(int button) const;
+  // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
+  void Close() const;
+  void Focus() const;
+
+ private:
+  const VirtualDisplay& display_;
+  Window window_ = 0;
+};
+
+// A second client's window beside the program's, to take the focus from it.
+class OtherWindow {
+ public:
+  explicit OtherWindow(const VirtualDisplay& display);
+  ~OtherWindow();
+  void Focus() const;
+
+ private:
+  Display* x_;
+  Window window_;
+};
+
+// Polls until `done` holds for a fresh screenshot, within `limit`. The last screenshot is kept in
+// `last`, for the test to look at or save.
+bool WaitForScreen(const ProgramWindow& window, std::chrono::milliseconds limit,
+                   const std::function<bool(const Screenshot&)>& done, Screenshot& last);
