@@ -16,6 +16,7 @@ namespace {
 
 void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Record(const char* format, ...) {
+  if (!script.record) return;
   char text[1200];
   va_list arguments;
   va_start(arguments, format);
@@ -129,6 +130,7 @@ void KitPrint(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
+  if (fake::script.onPrint) fake::script.onPrint(text);
   Record("KitPrint %s", text);
 }
 
@@ -138,6 +140,7 @@ void KitClearMessages() {
 
 void KitPresent() {
   Record("KitPresent");
+  if (fake::script.onPresent) fake::script.onPresent();
   fake::frame++;
 }
 
@@ -162,6 +165,8 @@ int KitRandom(int n) {
   if (!fake::script.randomValues.empty()) {
     value = fake::script.randomValues.front();
     fake::script.randomValues.pop_front();
+  } else {
+    value = fake::script.randomFallback(n);
   }
   Record("KitRandom %d -> %d", n, value);
   return value;

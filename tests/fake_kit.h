@@ -19,7 +19,11 @@ struct Script {
   std::function<KitPointer(int frame)> pointer = [](int) { return KitPointer{320, 240}; };
   std::function<int(int frame)> buttons = [](int) { return 0; };
   std::deque<int> buttonCalls;   // if not empty, the next KitReadButtons calls take these first
-  std::deque<int> randomValues;  // KitRandom returns these in turn, then 0
+  std::deque<int> randomValues;  // KitRandom returns these in turn, then randomFallback(n)
+  std::function<int(int n)> randomFallback = [](int) { return 0; };
+  bool record = true;                             // false: keep no record (allocates nothing)
+  std::function<void(const char* text)> onPrint;  // sees every printed text, if set
+  std::function<void()> onPresent;                // runs at every KitPresent, if set
 };
 
 extern Script script;
