@@ -2,7 +2,6 @@
 // its exit codes.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,13 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -53,14 +51,15 @@ class ProgramTest : public ::testing::Test {
     }
   }
 
-  pid_t Start() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    char* argv[] = {const_cast<char*>(PROGRAM_PATH), nullptr};
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, PROGRAM_PATH, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+  // Starts the program in the test's directory, as user `uid` if one is given.
+  pid_t Start(int uid = -1) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
+      execl(PROGRAM_PATH, PROGRAM_PATH, static_cast<char*>(nullptr));
+      _exit(127);
+    }
     running.push_back(pid);
     return pid;
   }
@@ -133,6 +132,31 @@ TEST_F(ProgramTest, RunsWithoutAnySpriteAndSaysWhyInItsLog) {
               std::string::npos)
         << log;
   }
+}
+
+TEST_F(ProgramTest, KilledCopyDoesNotBlockTheNextStart) {
+  pid_t first = Start();
+  ASSERT_TRUE(LogReaches("first frame shown"));
+  kill(first, SIGKILL);
+  EXPECT_EQ(WaitForExit(first), -100 - SIGKILL);
+  std::remove((dir + "/Log.txt").c_str());  // so that only the next copy's log is waited for
+  pid_t next = Start();
+  ASSERT_TRUE(LogReaches("first frame shown"));
+  kill(next, SIGTERM);
+  EXPECT_EQ(WaitForExit(next), 0);
+}
+
+TEST_F(ProgramTest, RunsInAReadOnlyDirectoryWithoutALog) {
+  CopySprites();
+  chmod(dir.c_str(), 0555);
+  // Root writes anywhere, so the program then runs as nobody, as a user without rights would.
+  pid_t program = Start(getuid() == 0 ? 65534 : -1);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0) << "it did not keep running";
+  kill(program, SIGTERM);
+  EXPECT_EQ(WaitForExit(program), 0);
+  EXPECT_NE(access((dir + "/Log.txt").c_str(), F_OK), 0);
+  chmod(dir.c_str(), 0755);
 }
 
 TEST_F(ProgramTest, FailedStartExitsWithMinusOne) {

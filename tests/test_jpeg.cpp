@@ -26,6 +26,7 @@ std::vector<unsigned char> MakeJpeg(int width, int height, JpegKind kind,
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 100, TRUE);
   if (kind == JpegKind::Progressive) jpeg_simple_progression(&info);
+  if (kind == JpegKind::Arithmetic) info.arith_code = TRUE;
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * components);
   while (info.next_scanline < info.image_height) {

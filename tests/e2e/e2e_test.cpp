@@ -294,6 +294,16 @@ TEST_F(EndToEnd, ClosingTheWindowExitsWithZeroAndFreesTheLock) {
   EXPECT_EQ(program->WaitForExit(10s), 0);
 }
 
+TEST_F(EndToEnd, XServerGoingAwayEndsTheProgramPromptlyWithAFailure) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitFor(5s, [](const Screenshot& s) { return Near(s.At(600, 450), kWhite); }));
+  display.Kill();
+  int code = program->WaitForExit(10s);
+  EXPECT_NE(code, -1000) << "still running without its display";
+  EXPECT_NE(code, 0);
+}
+
 TEST_F(EndToEnd, WithoutSpritesTheFieldButtonsAndStemsStillWork) {
   ASSERT_NO_FATAL_FAILURE(Start());
   window.MovePointer(400, 300);

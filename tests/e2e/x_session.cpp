@@ -123,6 +123,14 @@ VirtualDisplay::~VirtualDisplay() {
   }
 }
 
+void VirtualDisplay::Kill() {
+  XCloseDisplay(display_);
+  display_ = nullptr;
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+}
+
 ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
                        const std::string& lockDir, const VirtualDisplay& display)
     : workDir_(workDir) {

@@ -42,6 +42,7 @@ class VirtualDisplay {
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
   const std::string& name() const { return name_; }  // e.g. ":3"
+  void Kill();  // the server goes away at once, as when a session ends
   Display* x() const { return display_; }
 
  private:
