@@ -70,6 +70,16 @@ TEST(JpegSprite, BlackStaysExactlyZeroSoTheColourKeyTakesIt) {
     EXPECT_EQ(image.pixels[y * 16 + 2], 0) << y;
 }
 
+TEST(JpegSprite, EmptyAndTinyInputIsRefusedNotFatal) {
+  Rgb565Image image;
+  char why[256] = "";
+  const unsigned char soi[] = {0xFF, 0xD8};
+  EXPECT_FALSE(DecodeJpegBytes(soi, 0, image, why, sizeof why));
+  EXPECT_NE(std::string(why).find("Empty input file"), std::string::npos) << why;
+  EXPECT_FALSE(DecodeJpegBytes(soi, sizeof soi, image, why, sizeof why));
+  EXPECT_TRUE(image.pixels.empty());
+}
+
 TEST(JpegSprite, QuantisesEachChannelToItsTopBits) {
   EXPECT_EQ(ToRgb565(255, 255, 255), 0xFFFF);
   EXPECT_EQ(ToRgb565(7, 3, 7), 0x0000);

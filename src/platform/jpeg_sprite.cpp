@@ -66,9 +66,10 @@ void ConvertRow(const JSAMPLE* in, J_COLOR_SPACE space, bool invertedCmyk, int w
 
 // The part that libjpeg may jump out of. It holds no object with a destructor, so the jump
 // skips nothing; the caller owns the decompressor, the pixels and the row buffer.
-bool DecodeWithLibjpeg(jpeg_decompress_struct* info, JpegErrors* errors, Rgb565Image* image,
-                       std::vector<JSAMPLE>* row) {
+bool DecodeWithLibjpeg(jpeg_decompress_struct* info, JpegErrors* errors, const unsigned char* data,
+                       std::size_t size, Rgb565Image* image, std::vector<JSAMPLE>* row) {
   if (setjmp(errors->jump) != 0) return false;
+  jpeg_mem_src(info, data, static_cast<unsigned long>(size));  // refuses empty input by jumping
   jpeg_read_header(info, TRUE);
   if (info->image_width > kSpriteMaxSide || info->image_height > kSpriteMaxSide) {
     std::snprintf(errors->message, sizeof errors->message, "picture of %ux%u is over %dx%d",
@@ -112,9 +113,8 @@ bool DecodeJpegBytes(const unsigned char* data, std::size_t size, Rgb565Image& i
   jpeg_progress_mgr progress{};
   progress.progress_monitor = LimitScans;
   info.progress = &progress;
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   std::vector<JSAMPLE> row;
-  bool decoded = DecodeWithLibjpeg(&info, &errors, &image, &row);
+  bool decoded = DecodeWithLibjpeg(&info, &errors, data, size, &image, &row);
   jpeg_destroy_decompress(&info);
   if (!decoded) {
     std::snprintf(why, whySize, "not a usable JPEG: %s", errors.message);
