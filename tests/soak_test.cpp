@@ -19,7 +19,8 @@ std::atomic<long> allocations{0};
 
 }  // namespace
 
-// Every allocation in this test binary is counted.
+// Every allocation in this test binary is counted. (GCC cannot see that these pair up.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
