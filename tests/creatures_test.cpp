@@ -232,6 +232,33 @@ TEST_F(CreaturesTest, DogBitesAfterItsStepFromItsNewPosition) {
   EXPECT_EQ(pool[1].life, 499);
 }
 
+TEST_F(CreaturesTest, GrassThatRootsThisFrameIsBittenOnlyByDogsInLaterSlots) {
+  Place(0, Dog, 200, 430);
+  Place(2, FallingGrass, 220, 440);  // roots in its own update this frame
+  Place(3, Dog, 240, 430);
+  Place(5, FallingGrass, 180, 440);
+  Step(1);
+  EXPECT_EQ(pool[2].kind, RootedGrass);
+  EXPECT_EQ(pool[5].kind, RootedGrass);
+  EXPECT_THAT(fake::Printed(), ElementsAre("犬ペムル(3)は草ペムル(2)に攻撃！\n"));
+  fake::calls.clear();
+  Step(1);  // next frame both dogs find slot 2 first
+  EXPECT_THAT(fake::Printed(), ElementsAre("犬ペムル(0)は草ペムル(2)に攻撃！\n",
+                                           "犬ペムル(3)は草ペムル(2)に攻撃！\n"));
+}
+
+TEST_F(CreaturesTest, GrassThatDiesThisFrameIsNotBittenAfterwards) {
+  Creature& dying = Place(1, RootedGrass, 200, 300);
+  dying.stemTop = 300;  // withering: its last life goes in its own update
+  dying.life = 1;
+  Place(2, RootedGrass, 230, 300);
+  Place(3, Dog, 210, 430);
+  Step(1);
+  EXPECT_EQ(pool[1].kind, Empty);
+  EXPECT_THAT(fake::Printed(),
+              ElementsAre("草ペムル(1)は死にました…\n", "犬ペムル(3)は草ペムル(2)に攻撃！\n"));
+}
+
 TEST_F(CreaturesTest, TwoDogsBothBiteTheSameGrassInOneFrame) {
   Place(0, Dog, 200, 430);
   Place(1, RootedGrass, 210, 300);

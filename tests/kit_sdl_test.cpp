@@ -326,6 +326,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "refused: file of 4294967296 bytes is over the limit of 16777216"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Rows of text showing white pixels right of x = 200: only long lines reach there.
+std::vector<bool> LongRows() {
+  std::vector<bool> rows;
+  for (int row = 0; row < 30; row++) {
+    int white = 0;
+    for (int y = row * 16; y < row * 16 + 16; y++) {
+      for (int x = 200; x < 640; x++)
+        white += KitTestBackPixel(x, y) == 0xFFFF;
+    }
+    rows.push_back(white > 0);
+  }
+  return rows;
+}
+
+TEST_F(KitSdlTest, HundredsOfMessagesShowTheLastThirtyLines) {
+  std::string wide(60, 'W');
+  KitPrint("%s\n", wide.c_str());  // pushed off by the 300 after it
+  for (int i = 0; i < 300; i++)
+    KitPrint(i == 285 ? "%s\n" : "H\n", wide.c_str());
+  KitPresent();
+  std::vector<bool> expected(30, false);
+  expected[285 - 270] = true;  // the last thirty: 270 .. 299
+  EXPECT_EQ(LongRows(), expected);
+  KitClearMessages();
+}
+
+TEST_F(KitSdlTest, AWrappedLineCountsAsTwoWhenOldLinesArePushedOff) {
+  std::string wrapping(120, 'W');  // wider than the screen: two lines
+  KitPrint("%s\n", wrapping.c_str());
+  for (int i = 0; i < 29; i++)
+    KitPrint("H\n");
+  KitPresent();
+  std::vector<bool> expected(30, false);
+  expected[0] = true;  // the wrapped rest stays on top; its first part went off
+  EXPECT_EQ(LongRows(), expected);
+  KitClearMessages();
+}
+
 TEST_F(KitSdlTest, RandomCoversZeroToNInclusive) {
   int seen[6] = {};
   for (int i = 0; i < 6000; i++) {

@@ -45,24 +45,27 @@ SpriteHandle ChooseCursorSprite() {
   return cursorSprite;
 }
 
+bool RunFrame() {
+  if (KitClearScreen() != 0) return false;
+  KitClearMessages();
+  KitDrawRect(0, 0, kScreenWidth, kScreenHeight, KitMakeColor(255, 255, 255), true);
+  ReadPointer();
+  KitDrawSprite(pointerX - kCursorHotX, pointerY - kCursorHotY, ChooseCursorSprite(), true);
+  if (ButtonHeld(kButtonLeft)) SpawnCreature();
+  UpdateCreatures();
+  if (ButtonHeld(kButtonRight)) RemoveLastCreature();
+  frameCounter += 1.0;
+  DrawCreatures();
+  UpdateKindButtons();
+  DrawKindButtons();
+  KitPresent();
+  return KitPumpMessages() == 0;
+}
+
 void RunFrames() {
   LoadSprites();
   if (KitPumpMessages() != 0) return;
-  for (;;) {
-    if (KitClearScreen() != 0) return;
-    KitClearMessages();
-    KitDrawRect(0, 0, kScreenWidth, kScreenHeight, KitMakeColor(255, 255, 255), true);
-    ReadPointer();
-    KitDrawSprite(pointerX - kCursorHotX, pointerY - kCursorHotY, ChooseCursorSprite(), true);
-    if (ButtonHeld(kButtonLeft)) SpawnCreature();
-    UpdateCreatures();
-    if (ButtonHeld(kButtonRight)) RemoveLastCreature();
-    frameCounter += 1.0;
-    DrawCreatures();
-    UpdateKindButtons();
-    DrawKindButtons();
-    KitPresent();
-    if (KitPumpMessages() != 0) return;
+  while (RunFrame()) {
   }
 }
 

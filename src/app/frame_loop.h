@@ -5,6 +5,9 @@
 
 // Loads the sprites and runs one frame per presented picture until the window is closed.
 void RunFrames();
+// One whole frame, in order: the screen, the pointer sprite, births, updates, removal, the
+// counter, drawing, the buttons, presenting and window messages. False once the loop must end.
+bool RunFrame();
 // The pointer sprite for this frame: grabbing while the left button is held, blinking on frames
 // whose counter is a multiple of 59 or of 60, normal otherwise.
 SpriteHandle ChooseCursorSprite();

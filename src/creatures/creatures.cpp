@@ -21,6 +21,26 @@ constexpr const char* kBiteMessage = "犬ペムル(%d)は草ペムル(%d)に攻�
 constexpr const char* kGrassRemovedMessage = "草ペムル(%d)を殺しました\n";
 constexpr const char* kDogRemovedMessage = "犬ペムル(%d)を殺しました\n";
 
+// The rooted grass, in slot order, that dogs look through for a bite: gathered at the start of
+// each update so that a thousand dogs need not test a thousand slots each. A grass that roots
+// during the update joins in its place; one that dies is passed over by its kind.
+int rootedSlots[kPoolSize];
+int rootedCount = 0;
+
+void GatherRootedGrass() {
+  rootedCount = 0;
+  for (int i = 0; i < kPoolSize; i++) {
+    if (pool[i].kind == RootedGrass) rootedSlots[rootedCount++] = i;
+  }
+}
+
+void AddRootedGrass(int slot) {
+  int at = rootedCount++;
+  for (; at > 0 && rootedSlots[at - 1] > slot; at--)
+    rootedSlots[at] = rootedSlots[at - 1];
+  rootedSlots[at] = slot;
+}
+
 int LowestFreeSlot() {
   for (int i = 0; i < kPoolSize; i++) {
     if (pool[i].kind == Empty) return i;
@@ -36,13 +56,15 @@ bool Grounded(const Creature& creature) {
 }
 
 // Falls from startY by (frames since birth)^2 / 5, rounded down; grass that has landed roots.
-void Fall(Creature& creature, double frame) {
+void Fall(int slot, double frame) {
+  Creature& creature = pool[slot];
   if (creature.kind != FallingGrass && creature.kind != Dog) return;
   if (Airborne(creature)) {
     double frames = frame - creature.birthFrame;
     creature.y = creature.startY - static_cast<std::int32_t>(frames * frames / -5.0);
   } else if (creature.kind == FallingGrass) {
     creature.kind = RootedGrass;
+    AddRootedGrass(slot);
   }
 }
 
@@ -63,9 +85,10 @@ void GrowAndWither(int slot) {
 
 // The lowest-indexed rooted grass within a dog's reach of x, or -1.
 int GrassWithinReach(std::int32_t x) {
-  for (int j = 0; j < kPoolSize; j++) {
-    if (pool[j].kind == RootedGrass && std::llabs(std::int64_t{pool[j].x} - x) < kBiteReach) {
-      return j;
+  for (int k = 0; k < rootedCount; k++) {
+    const Creature& grass = pool[rootedSlots[k]];
+    if (grass.kind == RootedGrass && std::llabs(std::int64_t{grass.x} - x) < kBiteReach) {
+      return rootedSlots[k];
     }
   }
   return -1;
@@ -109,9 +132,10 @@ void SpawnCreature() {
 
 void UpdateCreatures() {
   const double frame = frameCounter;
+  GatherRootedGrass();
   // Each step sees the kind the one before left, so a grass that lands also rises this frame.
   for (int i = 0; i < kPoolSize; i++) {
-    Fall(pool[i], frame);
+    Fall(i, frame);
     GrowAndWither(i);
     WalkAndBite(i);
   }

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -175,11 +176,22 @@ int ProgramRun::WaitForExit(std::chrono::milliseconds limit) {
   return exitCode_;
 }
 
-std::string ProgramRun::Log() const {
-  std::ifstream in(workDir_ + "/Log.txt");
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path);
   std::stringstream all;
   all << in.rdbuf();
   return all.str();
+}
+
+}  // namespace
+
+std::string ProgramRun::Log() const {
+  return ReadWholeFile(workDir_ + "/Log.txt");
+}
+std::string ProgramRun::Output() const {
+  return ReadWholeFile(workDir_ + "/output.txt");
 }
 
 namespace {
@@ -213,7 +225,7 @@ std::vector<Window> TopLevelWindowsNamed(Display* x, const std::string& name) {
 bool ProgramWindow::Find(std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    auto windows = TopLevelWindowsNamed(display_.x(), "Quillomarsh");
+    auto windows = TopLevelWindowsNamed(display_.x(), title_);
     if (!windows.empty()) {
       window_ = windows.front();
       return true;
@@ -224,7 +236,7 @@ bool ProgramWindow::Find(std::chrono::milliseconds limit) {
 }
 
 int ProgramWindow::CountWindowsNamedLikeIt() const {
-  return static_cast<int>(TopLevelWindowsNamed(display_.x(), "Quillomarsh").size());
+  return static_cast<int>(TopLevelWindowsNamed(display_.x(), title_).size());
 }
 
 Screenshot ProgramWindow::Grab() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Rgb {
@@ -64,7 +65,9 @@ class ProgramRun {
   // The exit code once the program has ended within `limit`, or -1000 if it still runs.
   int WaitForExit(std::chrono::milliseconds limit);
   bool Running();
-  std::string Log() const;  // its "Log.txt"
+  pid_t pid() const { return pid_; }
+  std::string Output() const;  // what it wrote to stdout and stderr
+  std::string Log() const;     // its "Log.txt"
 
  private:
   pid_t pid_ = -1;
@@ -75,9 +78,10 @@ class ProgramRun {
 // The program's window as a person sees and uses it.
 class ProgramWindow {
  public:
-  explicit ProgramWindow(const VirtualDisplay& display) : display_(display) {}
+  explicit ProgramWindow(const VirtualDisplay& display, std::string title = "Quillomarsh")
+      : display_(display), title_(std::move(title)) {}
 
-  // Waits for a mapped top-level window named "Quillomarsh"; false if none within `limit`.
+  // Waits for a mapped top-level window with the title; false if none within `limit`.
   bool Find(std::chrono::milliseconds limit);
   Window id() const { return window_; }
   int CountWindowsNamedLikeIt() const;
@@ -93,6 +97,7 @@ class ProgramWindow {
 
  private:
   const VirtualDisplay& display_;
+  std::string title_;
   Window window_ = 0;
 };
 

@@ -15,12 +15,10 @@ int main(int argc, char** argv) {
     const char* name;
     JpegKind kind;
     int width, height;
-  } seeds[] = {{"rgb.jpg", JpegKind::Rgb, 16, 16},
-               {"wide.jpg", JpegKind::Rgb, 33, 9},
-               {"gray.jpg", JpegKind::Grayscale, 16, 16},
-               {"progressive.jpg", JpegKind::Progressive, 16, 16},
-               {"cmyk.jpg", JpegKind::AdobeCmyk, 16, 16},
-               {"arithmetic.jpg", JpegKind::Arithmetic, 16, 16}};
+  } seeds[] = {
+      {"rgb.jpg", JpegKind::Rgb, 16, 16},        {"wide.jpg", JpegKind::Rgb, 33, 9},
+      {"gray.jpg", JpegKind::Grayscale, 16, 16}, {"progressive.jpg", JpegKind::Progressive, 16, 16},
+      {"cmyk.jpg", JpegKind::AdobeCmyk, 16, 16}, {"arithmetic.jpg", JpegKind::Arithmetic, 16, 16}};
   for (const auto& seed : seeds) {
     WriteFile(dir + "/" + seed.name, MakeJpeg(seed.width, seed.height, seed.kind, gradient));
   }

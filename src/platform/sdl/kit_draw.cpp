@@ -24,6 +24,24 @@ void FillClipped(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t
   SDL_FillRect(back, &area, color);
 }
 
+// The same for narrow upright areas such as stems, written a pixel a row: SDL_FillRect's set-up
+// per row costs twice as much as the pixel itself there.
+void FillColumns(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                 ColorValue color) {
+  SDL_Surface* back = Kit().back;
+  x1 = std::max<std::int64_t>(x1, 0);
+  y1 = std::max<std::int64_t>(y1, 0);
+  x2 = std::min<std::int64_t>(x2, back->w);
+  y2 = std::min<std::int64_t>(y2, back->h);
+  if (x1 >= x2 || y1 >= y2) return;
+  auto* row = static_cast<std::uint8_t*>(back->pixels) + y1 * back->pitch;
+  for (std::int64_t y = y1; y < y2; y++, row += back->pitch) {
+    auto* pixels = reinterpret_cast<std::uint16_t*>(row);
+    for (std::int64_t x = x1; x < x2; x++)
+      pixels[x] = static_cast<std::uint16_t>(color);
+  }
+}
+
 // Cuts the line to the box [low, high] on both axes (Liang-Barsky); false if nothing is left.
 bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, double lowY,
               double highX, double highY) {
@@ -96,6 +114,18 @@ void KitDrawRect(int x1, int y1, int x2, int y2, ColorValue color, bool filled) 
 void KitDrawLine(int x1, int y1, int x2, int y2, ColorValue color, int thickness) {
   sdlkit::State& kit = Kit();
   if (kit.back == nullptr || thickness < 1) return;
+  // Upright and level lines (every stem) are rectangles: the same pixels, far cheaper.
+  std::int64_t spread = (thickness - 1) / 2;
+  if (x1 == x2) {
+    sdlkit::FillColumns(x1 - spread, std::min(y1, y2), x1 - spread + thickness,
+                        std::int64_t{std::max(y1, y2)} + 1, color);
+    return;
+  }
+  if (y1 == y2) {
+    sdlkit::FillClipped(std::min(x1, x2), y1 - spread, std::int64_t{std::max(x1, x2)} + 1,
+                        y1 - spread + thickness, color);
+    return;
+  }
   double ax = x1, ay = y1, bx = x2, by = y2;
   double margin = thickness;
   if (!sdlkit::ClipLine(ax, ay, bx, by, -margin, -margin, kit.back->w - 1 + margin,

@@ -16,9 +16,10 @@ namespace {
 
 constexpr int kProbeFrames = 6;    // blank presents at start that measure the display
 constexpr int kSampleFrames = 60;  // frames per check while following the display
-// Presents that come 54 to 66 times a second already hold 60 Hz; anything else does not.
-constexpr double kShortestPacedInterval = 1.0 / 66.0;
-constexpr double kLongestPacedInterval = 1.0 / 54.0;
+// Presents that come 58 to 62 times a second already hold 60 Hz; anything else (a throttle of
+// the software GL, a 75 Hz display) does not.
+constexpr double kShortestPacedInterval = 1.0 / 62.0;
+constexpr double kLongestPacedInterval = 1.0 / 58.0;
 constexpr double kSpinSeconds = 0.0003;  // the end of a wait is spun, the rest is slept
 
 double Seconds(std::uint64_t ticks) {
@@ -59,7 +60,9 @@ void ProbeDisplayPacing() {
   std::sort(intervals, intervals + kProbeFrames - 1);
   double median = intervals[(kProbeFrames - 1) / 2];
   Pacing& pacing = kit.pacing;
+  bool unpaced = pacing.unpaced;
   pacing = Pacing{};
+  pacing.unpaced = unpaced;
   pacing.followDisplay = median >= kShortestPacedInterval && median <= kLongestPacedInterval;
   pacing.resetDeadline = true;
   Log("pacing: blank presents came every %.2f ms; %s", median * 1000,
@@ -112,7 +115,7 @@ void KitPresent() {
   sdlkit::DrawOverlay();
   SDL_UpdateTexture(kit.screenTexture, nullptr, kit.back->pixels, kit.back->pitch);
   SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, nullptr);
-  if (!kit.pacing.followDisplay) sdlkit::WaitForFrameDeadline();
+  if (!kit.pacing.followDisplay && !kit.pacing.unpaced) sdlkit::WaitForFrameDeadline();
   SDL_RenderPresent(kit.renderer);
   sdlkit::MeasurePresent(SDL_GetPerformanceCounter());
   if (kit.presents++ == 0) sdlkit::Log("first frame shown");

@@ -19,6 +19,7 @@ struct Glyph {
 };
 
 constexpr int kGlyphSlots = 1024;  // open addressing; flushed when three quarters full
+constexpr std::size_t kPrintedBytes = 64 * 1024;  // printed text waiting to be laid out
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 struct Sprite {
@@ -33,6 +34,7 @@ struct Pacing {
   std::uint64_t lastPresentEnd;
   int sampleFrames;        // presents in the current check while following the display
   double intervalSeconds;  // their summed intervals
+  bool unpaced;            // benchmarks: no waiting at all
 };
 
 struct State {
@@ -63,7 +65,9 @@ struct State {
   TTF_Font* edgeFont = nullptr;  // the same face with a one-pixel outline, for the black edge
   Glyph glyphs[kGlyphSlots] = {};
   int glyphCount = 0;
-  OverlayText overlay;
+  OverlayText overlay;              // the lines laid out so far
+  char printed[kPrintedBytes + 1];  // text printed since, laid out when the frame is shown
+  std::size_t printedBytes = 0;
 
   Pacing pacing = {};
   std::uint64_t presents = 0;
@@ -78,6 +82,7 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 bool OpenOverlayFont();
 void CloseOverlayFont();
+void LayOutPrintedText();
 void DrawOverlay();
 
 // Presents a few blank frames to see whether the display paces presents; sets the pacing mode.

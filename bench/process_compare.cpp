@@ -1,0 +1,184 @@
+// Whole-process comparison of the program with the bare SDL2 reference loop, in one go and
+// alternating, each run in a fresh Xvfb server with the same scripted XTest input:
+//   idle     the pointer resting over the window
+//   pouring  the left button held over the field: a birth and its message every frame
+//   full     the same after about 1000 creatures have been poured
+//   paused   another window has the focus
+// For each run: CPU seconds per second, frames presented per second, peak RSS, and the time from
+// process start to the first presented frame. Usage:
+//   process_compare <program> <reference> <sprite-dir> [rounds] [seconds]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tests/e2e/x_session.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Figures {
+  double cpuPerSecond = 0;  // CPU seconds used per second of the measured stretch
+  double framesPerSecond = 0;
+  double peakRssMiB = 0;
+  double firstFrameMs = 0;
+  bool ok = false;
+};
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(all.substr(all.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; i++) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double PeakRssMiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+// Frames the run presented: the program's log says so at shut-down, the reference prints it.
+long FramesPresented(const ProgramRun& run, bool isProgram) {
+  std::string text = isProgram ? run.Log() : run.Output();
+  const char* key = isProgram ? "shut down after " : "frames ";
+  std::size_t at = text.rfind(key);
+  return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(key));
+}
+
+Figures Measure(const std::string& binary, bool isProgram, const std::string& spriteDir,
+                const std::string& scene, double seconds) {
+  Figures figures;
+  char pattern[] = "/tmp/quillomarsh-compare-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  for (const char* name : {"ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg"}) {
+    std::ifstream in(spriteDir + "/" + name, std::ios::binary);
+    std::ofstream(dir + "/" + name, std::ios::binary) << in.rdbuf();
+  }
+  {
+    VirtualDisplay display;
+    ProgramWindow window(display, isProgram ? "Quillomarsh" : "Reference");
+    auto started = Clock::now();
+    ProgramRun run(binary, dir, dir, display);
+    Screenshot shot;
+    if (window.Find(20s) && WaitForScreen(
+                                window, 20s,
+                                [](const Screenshot& s) {
+                                  return Near(s.At(600, 450), {255, 255, 255}, 8);
+                                },
+                                shot)) {
+      figures.firstFrameMs =
+          std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+      window.MovePointer(320, 240);
+      if (scene == "full") {  // pour across the field for about 1000 frames
+        window.PressButton(1);
+        for (int step = 0; step < 170; step++) {
+          window.MovePointer(140 + (step * 53) % 480, 60 + (step * 29) % 200);
+          std::this_thread::sleep_for(100ms);
+        }
+        window.ReleaseButton(1);
+        window.MovePointer(320, 240);
+      }
+      OtherWindow other(display);
+      if (scene == "paused") other.Focus();
+      if (scene == "pouring" || scene == "full") {
+        window.MovePointer(320, 200);
+        window.PressButton(1);
+      }
+      std::this_thread::sleep_for(500ms);
+      double cpuBefore = CpuSeconds(run.pid());
+      auto from = Clock::now();
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
+      figures.cpuPerSecond = (CpuSeconds(run.pid()) - cpuBefore) / elapsed;
+      figures.peakRssMiB = PeakRssMiB(run.pid());
+      if (scene == "pouring" || scene == "full") window.ReleaseButton(1);
+      if (scene == "paused") window.Focus();
+      double runSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+      window.Close();
+      if (run.WaitForExit(20s) == 0) {
+        long frames = FramesPresented(run, isProgram);
+        figures.framesPerSecond = frames / (runSeconds - figures.firstFrameMs / 1000.0);
+        figures.ok = frames > 0;
+      }
+    }
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s <program> <reference> <sprite-dir> [rounds] [seconds]\n",
+                 argv[0]);
+    return 2;
+  }
+  // The runs start in directories of their own, so every path must be absolute.
+  for (int i = 1; i <= 3; i++) {
+    char* absolute = realpath(argv[i], nullptr);
+    if (absolute == nullptr) {
+      std::perror(argv[i]);
+      return 2;
+    }
+    argv[i] = absolute;
+  }
+  int rounds = argc > 4 ? std::atoi(argv[4]) : 3;
+  double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
+  std::printf("%-8s %5s  %-9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s", "frames/s",
+              "peak MiB", "first ms");
+  for (const char* scene : {"idle", "pouring", "full", "paused"}) {
+    std::vector<double> cpuRatios, rssDiffs, startDiffs;
+    for (int round = 1; round <= rounds; round++) {
+      // Alternate which goes first, so that drift in the machine's load falls on both.
+      bool programFirst = round % 2 == 1;
+      Figures program, reference;
+      for (int i = 0; i < 2; i++) {
+        bool isProgram = (i == 0) == programFirst;
+        Figures f = Measure(isProgram ? argv[1] : argv[2], isProgram, argv[3], scene, seconds);
+        (isProgram ? program : reference) = f;
+        std::printf("%-8s %5d  %-9s %9.4f %9.1f %9.1f %9.0f%s\n", scene, round,
+                    isProgram ? "program" : "reference", f.cpuPerSecond, f.framesPerSecond,
+                    f.peakRssMiB, f.firstFrameMs, f.ok ? "" : "  (failed)");
+        std::fflush(stdout);
+      }
+      if (program.ok && reference.ok && reference.cpuPerSecond > 0) {
+        cpuRatios.push_back(program.cpuPerSecond / reference.cpuPerSecond);
+        rssDiffs.push_back(program.peakRssMiB - reference.peakRssMiB);
+        startDiffs.push_back(program.firstFrameMs - reference.firstFrameMs);
+      }
+    }
+    if (!cpuRatios.empty()) {
+      std::printf("%-8s  cpu ratio min %.3f (all:", scene,
+                  *std::min_element(cpuRatios.begin(), cpuRatios.end()));
+      for (double r : cpuRatios)
+        std::printf(" %.3f", r);
+      std::printf("); rss +%.1f MiB; first frame %+.0f ms (minima)\n",
+                  *std::min_element(rssDiffs.begin(), rssDiffs.end()),
+                  *std::min_element(startDiffs.begin(), startDiffs.end()));
+    }
+  }
+  return 0;
+}
