@@ -1,4 +1,5 @@
-// Draws the program's pictures: the four sprites (JPEG on black) and the window icon (RGBA PAM).
+// Draws the program's pictures: the four sprites (JPEG on black), the window icon (RGBA PAM,
+// compiled in) and the desktop icons (PNG at 32 to 256 pixels).
 //
 // Usage: draw_pictures <assets-dir> <res-dir>. The shapes are simple anti-aliased geometry, so
 // anyone can change a pose here and redraw them all with `make pictures`.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace {
 
@@ -241,6 +243,42 @@ bool WritePam(const std::string& path, const Picture& p) {
   return std::fclose(file) == 0;
 }
 
+bool WritePng(const std::string& path, const Picture& p) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(p.width * 4);
+  for (int y = 0; y < p.height; y++) {
+    for (int x = 0; x < p.width; x++) {
+      const Color& c = p.color[y * p.width + x];
+      row[4 * x] = static_cast<png_byte>(std::lround(c.r));
+      row[4 * x + 1] = static_cast<png_byte>(std::lround(c.g));
+      row[4 * x + 2] = static_cast<png_byte>(std::lround(c.b));
+      row[4 * x + 3] = static_cast<png_byte>(std::lround(p.alpha[y * p.width + x] * 255));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+// The creature standing in a square of `side` pixels, as the icons show it.
+Picture Icon(int side) {
+  float unit = side / 32.0f;
+  return Render(side, side, Creature(), 0.62f * unit, 6.1f * unit, 1.0f * unit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,7 +291,10 @@ int main(int argc, char** argv) {
             WriteJpeg(assets + "/ubo2.jpg", Render(296, 290, Keeper(Pose::Grab), 1, 0, 0)) &&
             WriteJpeg(assets + "/ubo3.jpg", Render(296, 290, Keeper(Pose::Normal), 1, 0, 0)) &&
             WriteJpeg(assets + "/ubo4.jpg", Render(296, 290, Keeper(Pose::Blink), 1, 0, 0)) &&
-            WritePam(res + "/icon-32.pam", Render(32, 32, Creature(), 0.62f, 6.1f, 1.0f));
+            WritePam(res + "/icon-32.pam", Icon(32));
+  for (int side : {32, 48, 64, 128, 256}) {
+    ok = ok && WritePng(res + "/icons/quillomarsh-" + std::to_string(side) + ".png", Icon(side));
+  }
   if (!ok) std::perror("draw_pictures");
   return ok ? 0 : 1;
 }

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Debian package and inspects it: its files and what it depends on.
+# Usage: check_deb.sh <build-dir> <output-dir>
+set -euo pipefail
+build=$1 out=$2
+rm -rf "$out"
+mkdir -p "$out"
+(cd "$build" && cpack -G DEB -B "$out" > /dev/null)
+deb=$(ls "$out"/quillomarsh_*_amd64.deb)
+status=0
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for file in ./usr/bin/quillomarsh ./usr/share/quillomarsh/ubo1.jpg ./usr/share/quillomarsh/ubo4.jpg \
+            ./usr/share/applications/quillomarsh.desktop ./usr/share/icons/hicolor/32x32/apps/quillomarsh.png \
+            ./usr/share/metainfo/io.github.quillomarsh.Quillomarsh.metainfo.xml \
+            ./usr/share/man/man6/quillomarsh.6.gz; do
+  grep -qx -- "$file" <<< "$contents" || { echo "missing from the package: $file"; status=1; }
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libjpeg62-turbo libfontconfig1 fonts-ipafont-gothic; do
+  grep -q "$package" <<< "$depends" || { echo "Depends lacks $package: $depends"; status=1; }
+done
+[ "$(dpkg-deb -f "$deb" Package)" = quillomarsh ] || { echo "wrong package name"; status=1; }
+[ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||
+  { echo "version differs from the project's"; status=1; }
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || { echo "no maintainer"; status=1; }
+dpkg-deb -x "$deb" "$out/root"
+grep -qx 'Exec=/usr/bin/quillomarsh' "$out/root/usr/share/applications/quillomarsh.desktop" ||
+  { echo "the packaged desktop entry does not start /usr/bin/quillomarsh"; status=1; }
+exit $status
