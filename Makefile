@@ -1,5 +1,5 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json).
-.PHONY: run test build setup pictures screenshot format clean
+.PHONY: run test build windows setup pictures screenshot format clean
 
 setup:
 	scripts/setup.sh
@@ -11,9 +11,17 @@ build: setup
 run: build
 	cd build/run && ./quillomarsh
 
-# Every test: the normal build (unit, kit, program, soak and end-to-end), the whole suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing.
-test: build
+# The Windows program (build-windows/run/quillomarsh.exe) and its ZIP, cross-built with mingw-w64.
+windows: setup
+	cmake --preset windows
+	cmake --build --preset windows
+	cd build-windows && cpack
+
+# Every test: the Windows build first (its end-to-end run under Wine joins the normal suite), the
+# normal build (unit, kit, program, soak, end-to-end, install), the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a minute of fuzzing, and the game's tests
+# cross-built for Windows under Wine.
+test: windows build
 	ctest --preset default
 	cmake --preset asan
 	cmake --build --preset asan
@@ -21,6 +29,7 @@ test: build
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	ctest --preset fuzz
+	ctest --preset windows
 
 pictures: build
 	cmake --build --preset default --target pictures
@@ -32,4 +41,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-windows

@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "app/app_state.h"
@@ -49,6 +51,19 @@ void DogsAmongGrass() {
   }
 }
 
+// The longest bite scan left: every grounded dog looks through 500 rooted grass and finds none
+// in reach. Dogs walk, so each iteration starts again from this scene (a 40 KB copy, counted).
+Creature dogsBesideGrass[kPoolSize];
+
+void DogsBesideGrassOutOfReach() {
+  ClearPool();
+  for (int i = 0; i < kPoolSize; i += 2) {
+    Place(i, Dog, (i * 7) % 200, 430, 0);
+    PlaceLastingGrass(i + 1, 400 + (i * 7) % 200);
+  }
+  std::copy(std::begin(pool), std::end(pool), std::begin(dogsBesideGrass));
+}
+
 void RootedGrassOnly() {
   ClearPool();
   for (int i = 0; i < kPoolSize; i++) {
@@ -75,6 +90,16 @@ void BM_UpdateCreatures_500DogsAmong500Grass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UpdateCreatures_500DogsAmong500Grass);
+
+void BM_UpdateCreatures_500DogsBeside500GrassOutOfReach(benchmark::State& state) {
+  DogsBesideGrassOutOfReach();
+  for (auto _ : state) {
+    std::copy(std::begin(dogsBesideGrass), std::end(dogsBesideGrass), std::begin(pool));
+    UpdateCreatures();
+    benchmark::DoNotOptimize(pool);
+  }
+}
+BENCHMARK(BM_UpdateCreatures_500DogsBeside500GrassOutOfReach);
 
 void BM_DrawCreatures_1000RootedGrass(benchmark::State& state) {
   RootedGrassOnly();
@@ -136,12 +161,24 @@ void BM_Present_500PrintsShowing30Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_Present_500PrintsShowing30Lines);
 
-void BM_WholeFrame_WorstScene(benchmark::State& state) {
+// A whole frame of 500 biting dogs among 500 grass on their stems: 1000 sprites, 500 stems,
+// 500 messages of which 30 lines show, and the frame's upload and present.
+void BM_WholeFrame_DogsAmongGrass(benchmark::State& state) {
   DogsAmongGrass();
   for (auto _ : state)
     benchmark::DoNotOptimize(RunFrame());
 }
-BENCHMARK(BM_WholeFrame_WorstScene);
+BENCHMARK(BM_WholeFrame_DogsAmongGrass);
+
+// A whole frame with the longest bite scan and no messages.
+void BM_WholeFrame_DogsBesideGrass(benchmark::State& state) {
+  DogsBesideGrassOutOfReach();
+  for (auto _ : state) {
+    std::copy(std::begin(dogsBesideGrass), std::end(dogsBesideGrass), std::begin(pool));
+    benchmark::DoNotOptimize(RunFrame());
+  }
+}
+BENCHMARK(BM_WholeFrame_DogsBesideGrass);
 
 }  // namespace
 

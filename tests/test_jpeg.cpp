@@ -8,7 +8,8 @@
 #include <jpeglib.h>
 
 std::vector<unsigned char> MakeJpeg(int width, int height, JpegKind kind,
-                                    const std::function<TestRgb(int x, int y)>& colour) {
+                                    const std::function<TestRgb(int x, int y)>& colour,
+                                    bool fullChroma) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -27,6 +28,7 @@ std::vector<unsigned char> MakeJpeg(int width, int height, JpegKind kind,
   jpeg_set_quality(&info, 100, TRUE);
   if (kind == JpegKind::Progressive) jpeg_simple_progression(&info);
   if (kind == JpegKind::Arithmetic) info.arith_code = TRUE;
+  if (fullChroma) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * components);
   while (info.next_scanline < info.image_height) {

@@ -12,9 +12,11 @@ struct TestRgb {
 enum class JpegKind { Rgb, Grayscale, Progressive, AdobeCmyk, Arithmetic };
 
 // A JPEG of width x height whose pixel (x, y) is colour(x, y) (grayscale takes the red channel;
-// CMYK stores the colour as Adobe's inverted ink values with no black ink).
+// CMYK stores the colour as Adobe's inverted ink values with no black ink). Colour is stored at
+// half resolution, as cameras do, unless fullChroma asks for every pixel's own.
 std::vector<unsigned char> MakeJpeg(int width, int height, JpegKind kind,
-                                    const std::function<TestRgb(int x, int y)>& colour);
+                                    const std::function<TestRgb(int x, int y)>& colour,
+                                    bool fullChroma = false);
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
 

@@ -273,6 +273,43 @@ bool WritePng(const std::string& path, const Picture& p) {
   return std::fclose(file) == 0;
 }
 
+// A Windows icon file of 32-bit pictures with alpha, for the program's icon resource 1.
+bool WriteIco(const std::string& path, const std::vector<Picture>& pictures) {
+  std::vector<unsigned char> out;
+  auto put16 = [&](unsigned v) { out.push_back(v & 255), out.push_back(v >> 8 & 255); };
+  auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+  put16(0), put16(1), put16(static_cast<unsigned>(pictures.size()));
+  unsigned offset = 6 + 16 * static_cast<unsigned>(pictures.size());
+  std::vector<unsigned> sizes;
+  for (const Picture& p : pictures) {
+    unsigned maskRow = ((p.width + 31) / 32) * 4;
+    unsigned size = 40 + p.width * p.height * 4 + maskRow * p.height;
+    out.push_back(static_cast<unsigned char>(p.width)),
+        out.push_back(static_cast<unsigned char>(p.height));
+    out.push_back(0), out.push_back(0), put16(1), put16(32), put32(size), put32(offset);
+    offset += size;
+    sizes.push_back(size);
+  }
+  for (const Picture& p : pictures) {
+    put32(40), put32(p.width), put32(p.height * 2), put16(1), put16(32), put32(0), put32(0);
+    put32(0), put32(0), put32(0), put32(0);
+    for (int y = p.height - 1; y >= 0; y--) {  // bottom-up BGRA rows
+      for (int x = 0; x < p.width; x++) {
+        const Color& c = p.color[y * p.width + x];
+        out.push_back(static_cast<unsigned char>(std::lround(c.b)));
+        out.push_back(static_cast<unsigned char>(std::lround(c.g)));
+        out.push_back(static_cast<unsigned char>(std::lround(c.r)));
+        out.push_back(static_cast<unsigned char>(std::lround(p.alpha[y * p.width + x] * 255)));
+      }
+    }
+    out.insert(out.end(), ((p.width + 31) / 32) * 4 * p.height, 0);  // the mask: alpha decides
+  }
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  std::fwrite(out.data(), 1, out.size(), file);
+  return std::fclose(file) == 0;
+}
+
 // The creature standing in a square of `side` pixels, as the icons show it.
 Picture Icon(int side) {
   float unit = side / 32.0f;
@@ -292,6 +329,7 @@ int main(int argc, char** argv) {
             WriteJpeg(assets + "/ubo3.jpg", Render(296, 290, Keeper(Pose::Normal), 1, 0, 0)) &&
             WriteJpeg(assets + "/ubo4.jpg", Render(296, 290, Keeper(Pose::Blink), 1, 0, 0)) &&
             WritePam(res + "/icon-32.pam", Icon(32));
+  ok = ok && WriteIco(res + "/quillomarsh.ico", {Icon(32), Icon(48), Icon(16)});
   for (int side : {32, 48, 64, 128, 256}) {
     ok = ok && WritePng(res + "/icons/quillomarsh-" + std::to_string(side) + ".png", Icon(side));
   }

@@ -22,9 +22,6 @@ struct KitPointer {
   int y;
 };
 
-// The game's entry; the kit's process entry calls it once and exits with what it returns.
-extern "C" int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);
-
 // --- Set-up, before KitInit -------------------------------------------------------------------
 
 // The window shows the program's built-in icon with this resource number (1 is the only one).

@@ -105,6 +105,21 @@ void OverlayAppend(OverlayText& overlay, const char* text) {
   }
 }
 
+void OverlayAppendShown(OverlayText& overlay, const char* text, std::size_t length) {
+  // After a line break the layout starts afresh, and the thirty lines after the 31st break from
+  // the end fill the overlay by themselves.
+  std::size_t start = 0;
+  int breaks = 0;
+  for (std::size_t i = length; i-- > 0;) {
+    if (text[i] == '\n' && ++breaks > kOverlayMaxLines) {
+      start = i + 1;
+      break;
+    }
+  }
+  if (breaks > kOverlayMaxLines) OverlayClear(overlay);
+  OverlayAppend(overlay, text + start);
+}
+
 const OverlayLine& OverlayRow(const OverlayText& overlay, int row) {
   return overlay.lines[(overlay.first + row) % kOverlayMaxLines];
 }

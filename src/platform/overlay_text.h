@@ -1,6 +1,7 @@
 // The message overlay's text: printed text broken into the lines the screen shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kOverlayLineHeight = 16;  // pixels from one line's top to the next
@@ -34,6 +35,10 @@ void OverlayClear(OverlayText& overlay);
 // Appends UTF-8 text: a line break ends a line, invalid bytes are shown as '?', other control
 // characters are dropped.
 void OverlayAppend(OverlayText& overlay, const char* text);
+// The same for a long run of printed text, NUL-terminated at text[length]: what the last thirty
+// lines of it push off the top is not measured at all, so hundreds of messages cost little more
+// than their formatting. The lines shown are those OverlayAppend would give.
+void OverlayAppendShown(OverlayText& overlay, const char* text, std::size_t length);
 // The line shown at row `row` (0 is the top); row < overlay.count.
 const OverlayLine& OverlayRow(const OverlayText& overlay, int row);
 

@@ -35,11 +35,15 @@ constexpr int kHotX = 148, kHotY = 145;  // the pointer sprites' pixel under the
 constexpr int kLeft = 1, kRight = 3;     // X button numbers
 
 // A pointer sprite: black (keyed out) with a 21 x 21 square of `colour` centred on the hot spot.
+// Colour at full resolution, so that no decoder smears the square's edge into the black.
 std::vector<unsigned char> PointerSprite(Rgb colour) {
-  return MakeJpeg(296, 290, JpegKind::Rgb, [colour](int x, int y) {
-    bool square = std::abs(x - kHotX) <= 10 && std::abs(y - kHotY) <= 10;
-    return square ? TestRgb{colour.r, colour.g, colour.b} : TestRgb{0, 0, 0};
-  });
+  return MakeJpeg(
+      296, 290, JpegKind::Rgb,
+      [colour](int x, int y) {
+        bool square = std::abs(x - kHotX) <= 10 && std::abs(y - kHotY) <= 10;
+        return square ? TestRgb{colour.r, colour.g, colour.b} : TestRgb{0, 0, 0};
+      },
+      true);
 }
 
 class EndToEnd : public ::testing::Test {
@@ -72,10 +76,17 @@ class EndToEnd : public ::testing::Test {
     WriteFile(workDir + "/ubo4.jpg", PointerSprite(kBlinking));
   }
 
+  // The program under test: this build's, or the one QUILLOMARSH_E2E_PROGRAM names (such as
+  // the Windows build's .exe, run under Wine).
+  static std::string ProgramPath() {
+    const char* other = std::getenv("QUILLOMARSH_E2E_PROGRAM");
+    return other != nullptr ? other : PROGRAM_PATH;
+  }
+
   // Starts the program and waits for its window.
   void Start() {
-    program = std::make_unique<ProgramRun>(PROGRAM_PATH, workDir, lockDir, display);
-    ASSERT_TRUE(window.Find(20s)) << "no window appeared";
+    program = std::make_unique<ProgramRun>(ProgramPath(), workDir, lockDir, display);
+    ASSERT_TRUE(window.Find(60s)) << "no window appeared";
   }
 
   bool WaitFor(std::chrono::milliseconds limit,
@@ -275,7 +286,7 @@ TEST_F(EndToEnd, SecondCopyExitsAtOnceAndTheFirstRunsOn) {
   UseTestSprites();
   ASSERT_NO_FATAL_FAILURE(Start());
   std::string firstLog = program->Log();
-  ProgramRun second(PROGRAM_PATH, workDir, lockDir, display);
+  ProgramRun second(ProgramPath(), workDir, lockDir, display);
   EXPECT_EQ(second.WaitForExit(10s), 255);
   EXPECT_EQ(window.CountWindowsNamedLikeIt(), 1);
   EXPECT_EQ(program->Log().rfind(firstLog, 8), 0u) << "the second copy touched the first's log";

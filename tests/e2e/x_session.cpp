@@ -146,7 +146,11 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
     int out = open("output.txt", O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(out, 1);
     dup2(out, 2);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0) {
+      execlp("wine", "wine", program.c_str(), static_cast<char*>(nullptr));  // the Windows build
+    } else {
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
 }

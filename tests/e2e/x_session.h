@@ -55,7 +55,8 @@ class VirtualDisplay {
 // One run of the program in a directory of its own.
 class ProgramRun {
  public:
-  // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir`.
+  // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir`; a
+  // Windows program (".exe") is started under Wine.
   ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
              const VirtualDisplay& display);
   ~ProgramRun();  // kills the program if it is still running

@@ -33,15 +33,24 @@ TEST(InstalledProgram, StartsFromItsDesktopEntryAndDrawsItsSprites) {
   window.MovePointer(400, 300);
   Screenshot shot;
   // The keeper under the pointer: its cream belly, not the white field.
-  EXPECT_TRUE(WaitForScreen(window, 10s, [](const Screenshot& s) {
-    return !Near(s.At(400, 300), {255, 255, 255}, 8) && Near(s.At(600, 460), {255, 255, 255}, 8);
-  }, shot)) << "no pointer sprite: " << run.Log();
+  EXPECT_TRUE(WaitForScreen(
+      window, 10s,
+      [](const Screenshot& s) {
+        return !Near(s.At(400, 300), {255, 255, 255}, 8) &&
+               Near(s.At(600, 460), {255, 255, 255}, 8);
+      },
+      shot))
+      << "no pointer sprite: " << run.Log();
   // A creature dropped at 100, 100 shows its green body.
   window.MovePointer(100, 100);
   window.PressButton(1);
-  EXPECT_TRUE(WaitForScreen(window, 10s, [](const Screenshot& s) {
-    return Near(s.At(116, 123), {132, 204, 92}, 40);  // its green head
-  }, shot)) << "no creature";
+  EXPECT_TRUE(WaitForScreen(
+      window, 10s,
+      [](const Screenshot& s) {
+        return Near(s.At(116, 123), {132, 204, 92}, 40);  // its green head
+      },
+      shot))
+      << "no creature";
   window.ReleaseButton(1);
   window.Close();
   EXPECT_EQ(run.WaitForExit(10s), 0);

@@ -5,6 +5,7 @@
 
 #include "../jpeg_sprite.h"
 #include "../kit.h"
+#include "../raster565.h"
 #include "kit_sdl.h"
 
 namespace sdlkit {
@@ -40,28 +41,6 @@ void FillColumns(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t
     for (std::int64_t x = x1; x < x2; x++)
       pixels[x] = static_cast<std::uint16_t>(color);
   }
-}
-
-// Cuts the line to the box [low, high] on both axes (Liang-Barsky); false if nothing is left.
-bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, double lowY,
-              double highX, double highY) {
-  double dx = x2 - x1, dy = y2 - y1, enter = 0.0, leave = 1.0;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x1 - lowX, highX - x1, y1 - lowY, highY - y1};
-  for (int i = 0; i < 4; i++) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0) return false;
-      continue;
-    }
-    double t = q[i] / p[i];
-    if (p[i] < 0.0) enter = std::max(enter, t);
-    if (p[i] > 0.0) leave = std::min(leave, t);
-  }
-  if (enter > leave) return false;
-  double startX = x1, startY = y1;
-  x1 = startX + enter * dx, y1 = startY + enter * dy;
-  x2 = startX + leave * dx, y2 = startY + leave * dy;
-  return true;
 }
 
 SDL_Surface* MakeSpriteSurface(const Rgb565Image& image) {
@@ -128,8 +107,8 @@ void KitDrawLine(int x1, int y1, int x2, int y2, ColorValue color, int thickness
   }
   double ax = x1, ay = y1, bx = x2, by = y2;
   double margin = thickness;
-  if (!sdlkit::ClipLine(ax, ay, bx, by, -margin, -margin, kit.back->w - 1 + margin,
-                        kit.back->h - 1 + margin)) {
+  if (!ClipLine(ax, ay, bx, by, -margin, -margin, kit.back->w - 1 + margin,
+                kit.back->h - 1 + margin)) {
     return;
   }
   Uint8 red, green, blue;

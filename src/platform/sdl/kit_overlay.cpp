@@ -151,26 +151,13 @@ void CloseOverlayFont() {
   if (TTF_WasInit() != 0) TTF_Quit();
 }
 
-// Lays out the text printed since the last time. Text before the 31st line break from its end
-// cannot reach the screen (the thirty lines after it push it off), so it is not measured at all:
-// hundreds of messages in a frame cost little more than their formatting.
+// Lays out the text printed since the last time.
 void LayOutPrintedText() {
   State& kit = Kit();
-  if (kit.overlay.advance == nullptr) {  // before KitInit nothing is shown
-    kit.printedBytes = 0;
-    return;
+  if (kit.overlay.advance != nullptr) {  // before KitInit nothing is shown
+    kit.printed[kit.printedBytes] = '\0';
+    OverlayAppendShown(kit.overlay, kit.printed, kit.printedBytes);
   }
-  std::size_t start = 0;
-  int breaks = 0;
-  for (std::size_t i = kit.printedBytes; i-- > 0;) {
-    if (kit.printed[i] == '\n' && ++breaks > kOverlayMaxLines) {
-      start = i + 1;
-      break;
-    }
-  }
-  if (breaks > kOverlayMaxLines) OverlayClear(kit.overlay);
-  kit.printed[kit.printedBytes] = '\0';
-  OverlayAppend(kit.overlay, kit.printed + start);
   kit.printedBytes = 0;
 }
 

@@ -1,0 +1,48 @@
+# The native Windows program: the same game over the Win32 kit, one static .exe, and the game's
+# tests on the fake kit, run under Wine when cross-built.
+add_library(kit_common STATIC src/platform/overlay_text.cpp src/platform/raster565.cpp)
+target_include_directories(kit_common PUBLIC src)
+
+add_library(kit_win32 STATIC
+  src/platform/win32/kit_window.cpp
+  src/platform/win32/kit_draw.cpp
+  src/platform/win32/kit_jpeg.cpp
+  src/platform/win32/kit_log.cpp
+  src/platform/win32/kit_present.cpp
+  src/platform/win32/kit_text.cpp)
+target_link_libraries(kit_win32 PUBLIC kit_common gdi32 user32 ole32 windowscodecs dwmapi uuid)
+
+set(RUN_DIR ${CMAKE_BINARY_DIR}/run)
+add_executable(quillomarsh WIN32 res/quillomarsh.rc)
+target_link_libraries(quillomarsh PRIVATE game kit_win32)
+# The C runtime calls WinMain from a library searched after the game: ask for it up front.
+target_link_options(quillomarsh PRIVATE -static -Wl,-u,WinMain)
+set_target_properties(quillomarsh PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RUN_DIR})
+foreach(sprite ubo1.jpg ubo2.jpg ubo3.jpg ubo4.jpg)
+  configure_file(assets/${sprite} ${RUN_DIR}/${sprite} COPYONLY)
+endforeach()
+
+# GoogleTest from Debian's sources, built for Windows.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_executable(game_tests tests/fake_kit.cpp tests/frame_loop_test.cpp tests/creatures_test.cpp
+               tests/kind_buttons_test.cpp)
+target_link_libraries(game_tests PRIVATE game gtest_main gmock)
+add_executable(kit_unit_tests tests/overlay_text_test.cpp tests/raster565_test.cpp)
+target_link_libraries(kit_unit_tests PRIVATE kit_common gtest_main gmock)
+foreach(test game_tests kit_unit_tests)
+  target_link_options(${test} PRIVATE -static)
+  add_test(NAME ${test} COMMAND ${test})
+  set_tests_properties(${test} PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+endforeach()
+
+# `cpack` in the build folder makes the ZIP: the program, its sprites and a short read-me.
+install(TARGETS quillomarsh RUNTIME DESTINATION .)
+install(FILES assets/ubo1.jpg assets/ubo2.jpg assets/ubo3.jpg assets/ubo4.jpg res/README-Windows.txt
+        DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Quillomarsh)
+set(CPACK_PACKAGE_FILE_NAME Quillomarsh-${PROJECT_VERSION}-windows-x64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)

@@ -1,0 +1,117 @@
+// Clipped drawing into RGB565 pictures: rectangles, lines and colour-keyed sprites.
+#include "raster565.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                 std::int64_t y2, std::uint16_t color) {
+  x1 = std::max<std::int64_t>(x1, 0);
+  y1 = std::max<std::int64_t>(y1, 0);
+  x2 = std::min<std::int64_t>(x2, surface.width);
+  y2 = std::min<std::int64_t>(y2, surface.height);
+  for (std::int64_t y = y1; y < y2; y++) {
+    std::uint16_t* row = surface.pixels + y * surface.pitch;
+    std::fill(row + x1, row + std::max(x1, x2), color);
+  }
+}
+
+void DrawRect565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
+                 bool filled) {
+  if (x2 <= x1 || y2 <= y1) return;
+  if (filled) {
+    FillRect565(surface, x1, y1, x2, y2, color);
+    return;
+  }
+  FillRect565(surface, x1, y1, x2, std::int64_t{y1} + 1, color);
+  FillRect565(surface, x1, std::int64_t{y2} - 1, x2, y2, color);
+  FillRect565(surface, x1, y1, std::int64_t{x1} + 1, y2, color);
+  FillRect565(surface, std::int64_t{x2} - 1, y1, x2, y2, color);
+}
+
+bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, double lowY,
+              double highX, double highY) {
+  double dx = x2 - x1, dy = y2 - y1, enter = 0.0, leave = 1.0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - lowX, highX - x1, y1 - lowY, highY - y1};
+  for (int i = 0; i < 4; i++) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    double t = q[i] / p[i];
+    if (p[i] < 0.0) enter = std::max(enter, t);
+    if (p[i] > 0.0) leave = std::min(leave, t);
+  }
+  if (enter > leave) return false;
+  double startX = x1, startY = y1;
+  x1 = startX + enter * dx, y1 = startY + enter * dy;
+  x2 = startX + leave * dx, y2 = startY + leave * dy;
+  return true;
+}
+
+namespace {
+
+void PutPixel(Surface565& surface, int x, int y, std::uint16_t color) {
+  if (x >= 0 && y >= 0 && x < surface.width && y < surface.height) {
+    surface.pixels[static_cast<std::size_t>(y) * surface.pitch + x] = color;
+  }
+}
+
+// Bresenham between two points already near the surface.
+void ThinLine(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color) {
+  int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  int stepX = x1 < x2 ? 1 : -1, stepY = y1 < y2 ? 1 : -1;
+  for (int error = dx + dy;;) {
+    PutPixel(surface, x1, y1, color);
+    if (x1 == x2 && y1 == y2) return;
+    int twice = 2 * error;
+    if (twice >= dy) error += dy, x1 += stepX;
+    if (twice <= dx) error += dx, y1 += stepY;
+  }
+}
+
+}  // namespace
+
+void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
+                 int thickness) {
+  if (thickness < 1) return;
+  std::int64_t spread = (thickness - 1) / 2;
+  if (x1 == x2) {  // upright and level lines are rectangles
+    FillRect565(surface, x1 - spread, std::min(y1, y2), x1 - spread + thickness,
+                std::int64_t{std::max(y1, y2)} + 1, color);
+    return;
+  }
+  if (y1 == y2) {
+    FillRect565(surface, std::min(x1, x2), y1 - spread, std::int64_t{std::max(x1, x2)} + 1,
+                y1 - spread + thickness, color);
+    return;
+  }
+  double ax = x1, ay = y1, bx = x2, by = y2, margin = thickness;
+  if (!ClipLine(ax, ay, bx, by, -margin, -margin, surface.width - 1 + margin,
+                surface.height - 1 + margin)) {
+    return;
+  }
+  bool steep = std::abs(std::int64_t{y2} - y1) > std::abs(std::int64_t{x2} - x1);
+  for (int i = 0; i < thickness; i++) {
+    int offset = static_cast<int>(i - spread);
+    int ox = steep ? offset : 0, oy = steep ? 0 : offset;
+    ThinLine(surface, static_cast<int>(std::lround(ax)) + ox,
+             static_cast<int>(std::lround(ay)) + oy, static_cast<int>(std::lround(bx)) + ox,
+             static_cast<int>(std::lround(by)) + oy, color);
+  }
+}
+
+void BlitSprite565(Surface565& surface, int x, int y, const Rgb565Image& sprite, bool colorKey) {
+  std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
+  std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + sprite.width, surface.width);
+  std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + sprite.height, surface.height);
+  for (std::int64_t row = top; row < bottom; row++) {
+    const std::uint16_t* from = sprite.pixels.data() + (row - y) * sprite.width + (left - x);
+    std::uint16_t* to = surface.pixels + row * surface.pitch + left;
+    for (std::int64_t n = right - left; n > 0; n--, from++, to++) {
+      if (!colorKey || *from != 0) *to = *from;
+    }
+  }
+}

@@ -1,0 +1,30 @@
+// Drawing into a 16-bit RGB565 picture in memory, clipped to it: for kits whose system offers no
+// drawing of its own into such a buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "jpeg_sprite.h"
+
+struct Surface565 {
+  std::uint16_t* pixels;
+  int width;
+  int height;
+  int pitch;  // pixels from one row to the next
+};
+
+// Fills x1 .. x2-1, y1 .. y2-1, whatever part of it lies on the surface.
+void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                 std::int64_t y2, std::uint16_t color);
+// A rectangle by the kit's convention: filled, or its one-pixel border.
+void DrawRect565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
+                 bool filled);
+// A line including both end points, `thickness` pixels across its minor axis (below 1: nothing).
+void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
+                 int thickness);
+// The sprite with its top-left corner at x, y; with colorKey its 0 (black) pixels are skipped.
+void BlitSprite565(Surface565& surface, int x, int y, const Rgb565Image& sprite, bool colorKey);
+
+// Cuts the line to the box [low, high] on both axes (Liang-Barsky); false if nothing is left.
+bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, double lowY,
+              double highX, double highY);

@@ -1,0 +1,298 @@
+// The Win32 kit's window: set-up, start and shut-down, window messages with the pause, input.
+#include <chrono>
+#include <cstdio>
+
+#include "../kit.h"
+#include "kit_win32.h"
+
+#include <objbase.h>
+
+namespace winkit {
+
+State& Kit() {
+  static State state;
+  return state;
+}
+
+int Widen(const char* text, wchar_t* out, int outSize) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, out, outSize);
+  if (n <= 0) {
+    out[0] = L'\0';
+    return 0;
+  }
+  return n - 1;
+}
+
+namespace {
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  State& kit = Kit();
+  switch (message) {
+    case WM_ACTIVATE:
+      kit.active = LOWORD(w) != WA_INACTIVE;
+      kit.minimised = HIWORD(w) != 0;
+      return 0;
+    case WM_SIZE:
+      kit.minimised = w == SIZE_MINIMIZED;
+      break;
+    case WM_SYSCOMMAND:  // the screen saver stays off while the program runs
+      if ((w & 0xFFF0) == SC_SCREENSAVE || (w & 0xFFF0) == SC_MONITORPOWER) return 0;
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      RECT client;
+      GetClientRect(window, &client);
+      StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, kit.width, kit.height,
+                 SRCCOPY);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      kit.closed = true;
+      kit.window = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+bool CreateBackBuffer() {
+  State& kit = Kit();
+  struct {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+  } format = {};
+  format.header.biSize = sizeof format.header;
+  format.header.biWidth = kit.width;
+  format.header.biHeight = -kit.height;  // top-down rows, like every other picture here
+  format.header.biPlanes = 1;
+  format.header.biBitCount = 16;
+  format.header.biCompression = BI_BITFIELDS;
+  format.masks[0] = 0xF800;
+  format.masks[1] = 0x07E0;
+  format.masks[2] = 0x001F;
+  void* bits = nullptr;
+  kit.backBitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&format), DIB_RGB_COLORS,
+                                    &bits, nullptr, 0);
+  kit.memoryDc = CreateCompatibleDC(nullptr);
+  if (kit.backBitmap == nullptr || kit.memoryDc == nullptr) return false;
+  kit.oldBitmap = SelectObject(kit.memoryDc, kit.backBitmap);
+  BITMAP info;
+  GetObjectW(kit.backBitmap, sizeof info, &info);
+  kit.back = {static_cast<std::uint16_t*>(bits), kit.width, kit.height, info.bmWidthBytes / 2};
+  return true;
+}
+
+bool CreateTheWindow() {
+  State& kit = Kit();
+  WNDCLASSEXW windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProcedure;
+  windowClass.hInstance = kit.instance;
+  windowClass.hIcon = LoadIconW(kit.instance, MAKEINTRESOURCEW(kit.iconResource));
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+  windowClass.lpszClassName = kit.className;
+  if (kit.iconResource != 0 && windowClass.hIcon == nullptr) {
+    Log("window icon: no icon resource %d", kit.iconResource);
+  }
+  if (RegisterClassExW(&windowClass) == 0) {
+    Log("cannot register the window class: error %lu", GetLastError());
+    return false;
+  }
+  DWORD style = kit.windowed ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX : WS_POPUP;
+  RECT area = {0, 0, static_cast<LONG>(kit.width * kit.scaleX + 0.5),
+               static_cast<LONG>(kit.height * kit.scaleY + 0.5)};
+  AdjustWindowRectEx(&area, style, FALSE, 0);
+  int outerWidth = area.right - area.left, outerHeight = area.bottom - area.top;
+  int x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2;
+  if (!kit.windowed) x = y = 0;
+  wchar_t title[128];
+  Widen(kit.title, title, 128);
+  kit.window = CreateWindowExW(0, kit.className, title, style, x, y, outerWidth, outerHeight,
+                               nullptr, nullptr, kit.instance, nullptr);
+  if (kit.window == nullptr) {
+    Log("cannot open the window: error %lu", GetLastError());
+    return false;
+  }
+  return true;
+}
+
+// Full screen changes the display to the screen mode, 16 bits at its refresh rate.
+void EnterFullScreen() {
+  State& kit = Kit();
+  DEVMODEW mode = {};
+  mode.dmSize = sizeof mode;
+  mode.dmPelsWidth = kit.width;
+  mode.dmPelsHeight = kit.height;
+  mode.dmBitsPerPel = 16;
+  mode.dmDisplayFrequency = kit.refreshHz;
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+  kit.fullScreenMode = ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+  if (!kit.fullScreenMode) Log("full screen: the display mode could not be set");
+}
+
+void Shutdown() {
+  State& kit = Kit();
+  CloseOverlayFont();
+  if (kit.window != nullptr) DestroyWindow(kit.window);
+  if (kit.memoryDc != nullptr) {
+    SelectObject(kit.memoryDc, kit.oldBitmap);
+    DeleteDC(kit.memoryDc);
+  }
+  if (kit.backBitmap != nullptr) DeleteObject(kit.backBitmap);
+  if (kit.timer != nullptr) CloseHandle(kit.timer);
+  if (kit.fullScreenMode) ChangeDisplaySettingsW(nullptr, 0);
+  UnregisterClassW(kit.className, kit.instance);
+  SetThreadExecutionState(ES_CONTINUOUS);
+  CoUninitialize();
+  kit.window = nullptr;
+  kit.memoryDc = nullptr;
+  kit.backBitmap = nullptr;
+  kit.timer = nullptr;
+  kit.sprites.clear();
+  kit.initialised = false;
+}
+
+bool Paused() {
+  State& kit = Kit();
+  return !kit.alwaysRun && !kit.closed &&
+         (!kit.active || kit.minimised || (kit.window != nullptr && IsIconic(kit.window)));
+}
+
+void Dispatch(const MSG& message) {
+  if (message.message == WM_QUIT) Kit().closed = true;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+// Holds the caller while the window is inactive, blocked in GetMessage.
+void WaitWhilePaused() {
+  if (!Paused()) return;
+  Log("paused: window %s", Kit().minimised ? "minimised" : "inactive");
+  auto started = std::chrono::steady_clock::now();
+  MSG message;
+  while (Paused() && GetMessageW(&message, nullptr, 0, 0) > 0)
+    Dispatch(message);
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  Log("%s after %.1f s", Kit().closed ? "closed while paused" : "resumed", seconds);
+  Kit().resetDeadline = true;
+}
+
+}  // namespace
+}  // namespace winkit
+
+using winkit::Kit;
+using winkit::Log;
+using winkit::State;
+
+void KitSetWindowIcon(int resourceNumber) {
+  Kit().iconResource = resourceNumber;
+}
+void KitSetWindowed(bool on) {
+  Kit().windowed = on;
+}
+void KitSetAlwaysRun(bool on) {
+  Kit().alwaysRun = on;
+}
+
+void KitSetWindowScale(double scaleX, double scaleY) {
+  State& kit = Kit();
+  kit.scaleX = scaleX > 0.0 ? scaleX : 1.0;
+  kit.scaleY = scaleY > 0.0 ? scaleY : 1.0;
+}
+
+void KitSetWindowTitle(const char* title) {
+  std::snprintf(Kit().title, sizeof Kit().title, "%s", title);
+}
+
+int KitSetScreenMode(int width, int height, int bitsPerPixel, int refreshHz) {
+  if (width < 1 || height < 1 || width > 4096 || height > 4096 || bitsPerPixel != 16) return -1;
+  State& kit = Kit();
+  kit.width = width;
+  kit.height = height;
+  kit.refreshHz = refreshHz;
+  return 0;
+}
+
+int KitInit() {
+  State& kit = Kit();
+  if (kit.initialised) return 0;
+  // The window class is named after the title: a window of that class means another copy runs,
+  // and it is looked for before this copy touches anything, its log included.
+  winkit::Widen(kit.title, kit.className, 128);
+  if (FindWindowW(kit.className, nullptr) != nullptr) return -1;
+  kit.instance = GetModuleHandleW(nullptr);
+  winkit::OpenLog();
+  Log("%s starting (Win32)", kit.title);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // for the imaging component's decoder
+  if (!winkit::CreateBackBuffer() || !winkit::CreateTheWindow()) {
+    winkit::Shutdown();
+    return -1;
+  }
+  if (!kit.windowed) winkit::EnterFullScreen();
+  winkit::OpenOverlayFont();
+  auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  std::seed_seq seed{static_cast<unsigned>(now), static_cast<unsigned>(now >> 32)};
+  kit.random.seed(seed);
+  SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+  ShowWindow(kit.window, SW_SHOW);
+  SetForegroundWindow(kit.window);
+  kit.active = true;
+  winkit::ProbeDisplayPacing();
+  kit.closed = false;
+  kit.initialised = true;
+  return 0;
+}
+
+int KitSetDrawTargetBack() {
+  return Kit().initialised && Kit().back.pixels != nullptr ? 0 : 1;
+}
+
+int KitPumpMessages() {
+  State& kit = Kit();
+  if (!kit.initialised) return 1;
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0)
+    winkit::Dispatch(message);
+  winkit::WaitWhilePaused();
+  return kit.closed ? 1 : 0;
+}
+
+void KitEnd() {
+  State& kit = Kit();
+  if (kit.initialised) {
+    Log("shut down after %llu frames", kit.presents);
+    winkit::Shutdown();
+  }
+  winkit::CloseLog();
+}
+
+KitPointer KitReadPointer() {
+  State& kit = Kit();
+  POINT pointer = {};
+  GetCursorPos(&pointer);
+  if (kit.window != nullptr) ScreenToClient(kit.window, &pointer);  // not clamped to the window
+  return {static_cast<int>(pointer.x / kit.scaleX), static_cast<int>(pointer.y / kit.scaleY)};
+}
+
+int KitReadButtons() {
+  // GetAsyncKeyState reads the physical buttons; the user's swap makes the right one primary.
+  bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  auto held = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
+  return (held(swapped ? VK_RBUTTON : VK_LBUTTON) ? kButtonLeft : 0) |
+         (held(swapped ? VK_LBUTTON : VK_RBUTTON) ? kButtonRight : 0) |
+         (held(VK_MBUTTON) ? kButtonMiddle : 0);
+}
+
+int KitRandom(int n) {
+  if (n <= 0) return 0;
+  return std::uniform_int_distribution<int>(0, n)(Kit().random);
+}
