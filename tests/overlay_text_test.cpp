@@ -98,6 +98,28 @@ TEST(OverlayText, ClearEmptiesIt) {
   EXPECT_THAT(Lines(overlay), ElementsAreArray({"three"}));
 }
 
+// Printed text laid out in one go, skipping what cannot show, gives the lines of laying it all
+// out: many short lines, wrapped ones near the cut, exactly thirty, and no line break at all.
+TEST(OverlayText, SkippingWhatCannotShowGivesTheSameLines) {
+  std::vector<std::string> texts = {
+      Repeat("犬ペムル(12)は草ペムル(3)に攻撃！\n", 500),
+      Repeat("w", 300) + "\n" + Repeat("line\n", 29) + "open",
+      Repeat("x\n", 30),
+      Repeat("x\n", 31) + Repeat("草", 200),
+      Repeat("no breaks at all ", 400),
+  };
+  for (const std::string& text : texts) {
+    static OverlayText whole, shown;
+    OverlayReset(whole, 640, TestAdvance, nullptr);
+    OverlayReset(shown, 640, TestAdvance, nullptr);
+    OverlayAppend(whole, "an earlier line\nand an open one ");
+    OverlayAppend(shown, "an earlier line\nand an open one ");
+    OverlayAppend(whole, text.c_str());
+    OverlayAppendShown(shown, text.c_str(), text.size());
+    EXPECT_EQ(Lines(shown), Lines(whole)) << text.substr(0, 40);
+  }
+}
+
 TEST(OverlayText, LineWidthIsTheSumOfItsCharacters) {
   static OverlayText overlay;
   OverlayReset(overlay, 640, TestAdvance, nullptr);
