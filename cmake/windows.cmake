@@ -1,6 +1,7 @@
 # The native Windows program: the same game over the Win32 kit, one static .exe, and the game's
 # tests on the fake kit, run under Wine when cross-built.
-add_library(kit_common STATIC src/platform/overlay_text.cpp src/platform/raster565.cpp)
+add_library(kit_common STATIC src/platform/kit_random.cpp src/platform/kit_settings.cpp src/platform/message_overlay.cpp
+            src/platform/overlay_text.cpp src/platform/raster565.cpp)
 target_include_directories(kit_common PUBLIC src)
 
 add_library(kit_win32 STATIC

@@ -25,22 +25,14 @@ void FillClipped(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t
   SDL_FillRect(back, &area, color);
 }
 
-// The same for narrow upright areas such as stems, written a pixel a row: SDL_FillRect's set-up
-// per row costs twice as much as the pixel itself there.
+// The same for narrow upright areas such as stems, written straight into the pixels:
+// SDL_FillRect's set-up per row costs twice as much as the pixel itself there.
 void FillColumns(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                  ColorValue color) {
   SDL_Surface* back = Kit().back;
-  x1 = std::max<std::int64_t>(x1, 0);
-  y1 = std::max<std::int64_t>(y1, 0);
-  x2 = std::min<std::int64_t>(x2, back->w);
-  y2 = std::min<std::int64_t>(y2, back->h);
-  if (x1 >= x2 || y1 >= y2) return;
-  auto* row = static_cast<std::uint8_t*>(back->pixels) + y1 * back->pitch;
-  for (std::int64_t y = y1; y < y2; y++, row += back->pitch) {
-    auto* pixels = reinterpret_cast<std::uint16_t*>(row);
-    for (std::int64_t x = x1; x < x2; x++)
-      pixels[x] = static_cast<std::uint16_t>(color);
-  }
+  Surface565 pixels = {static_cast<std::uint16_t*>(back->pixels), back->w, back->h,
+                       back->pitch / 2};
+  FillRect565(pixels, x1, y1, x2, y2, static_cast<std::uint16_t>(color));
 }
 
 SDL_Surface* MakeSpriteSurface(const Rgb565Image& image) {

@@ -2,7 +2,6 @@
 // once by SDL2_ttf and kept, and the lines blitted over every presented frame.
 #include <fontconfig/fontconfig.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -116,7 +115,7 @@ int GlyphAdvance(char32_t codepoint, void*) {
 
 bool OpenOverlayFont() {
   State& kit = Kit();
-  OverlayReset(kit.overlay, kit.width, GlyphAdvance, nullptr);
+  MessagesStart(Settings().width, GlyphAdvance, nullptr);
   FontFile file;
   bool coversJapanese = false;
   if (!FindJapaneseFont(file, coversJapanese)) {
@@ -151,22 +150,12 @@ void CloseOverlayFont() {
   if (TTF_WasInit() != 0) TTF_Quit();
 }
 
-// Lays out the text printed since the last time.
-void LayOutPrintedText() {
-  State& kit = Kit();
-  if (kit.overlay.advance != nullptr) {  // before KitInit nothing is shown
-    kit.printed[kit.printedBytes] = '\0';
-    OverlayAppendShown(kit.overlay, kit.printed, kit.printedBytes);
-  }
-  kit.printedBytes = 0;
-}
-
 void DrawOverlay() {
   State& kit = Kit();
-  LayOutPrintedText();
+  const OverlayText& lines = MessagesToShow();
   if (kit.font == nullptr) return;
-  for (int row = 0; row < kit.overlay.count; row++) {
-    const OverlayLine& line = OverlayRow(kit.overlay, row);
+  for (int row = 0; row < lines.count; row++) {
+    const OverlayLine& line = OverlayRow(lines, row);
     int x = 0;
     char32_t codepoint = 0;
     for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
@@ -181,17 +170,3 @@ void DrawOverlay() {
 }
 
 }  // namespace sdlkit
-
-void KitPrint(const char* format, ...) {
-  char text[1024];  // what one call may print; longer output is cut here
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  OverlayText& overlay = sdlkit::Kit().overlay;
-  if (overlay.advance != nullptr) OverlayAppend(overlay, text);  // nothing shows before KitInit
-}
-
-void KitClearMessages() {
-  OverlayClear(sdlkit::Kit().overlay);
-}

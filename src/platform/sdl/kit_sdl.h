@@ -5,10 +5,10 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
-#include "../overlay_text.h"
+#include "../kit_settings.h"
+#include "../message_overlay.h"
 
 namespace sdlkit {
 
@@ -19,7 +19,6 @@ struct Glyph {
 };
 
 constexpr int kGlyphSlots = 1024;  // open addressing; flushed when three quarters full
-constexpr std::size_t kPrintedBytes = 64 * 1024;  // printed text waiting to be laid out
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 struct Sprite {
@@ -38,14 +37,6 @@ struct Pacing {
 };
 
 struct State {
-  // Settings made before KitInit.
-  int iconResource = 0;
-  bool windowed = true;
-  double scaleX = 1.0, scaleY = 1.0;
-  bool alwaysRun = true;
-  char title[128] = "";
-  int width = 640, height = 480, refreshHz = 60;
-
   bool initialised = false;
   bool closed = false;
   bool focused = true;
@@ -59,15 +50,11 @@ struct State {
   SDL_Renderer* lineRenderer = nullptr;  // software renderer over `back`, for lines
 
   std::vector<Sprite> sprites;
-  std::mt19937 random;
 
   TTF_Font* font = nullptr;      // the overlay's white text
   TTF_Font* edgeFont = nullptr;  // the same face with a one-pixel outline, for the black edge
   Glyph glyphs[kGlyphSlots] = {};
   int glyphCount = 0;
-  OverlayText overlay;              // the lines laid out so far
-  char printed[kPrintedBytes + 1];  // text printed since, laid out when the frame is shown
-  std::size_t printedBytes = 0;
 
   Pacing pacing = {};
   std::uint64_t presents = 0;
@@ -82,7 +69,6 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 bool OpenOverlayFont();
 void CloseOverlayFont();
-void LayOutPrintedText();
 void DrawOverlay();
 
 // Presents a few blank frames to see whether the display paces presents; sets the pacing mode.

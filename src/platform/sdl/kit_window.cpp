@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../kit.h"
+#include "../kit_random.h"
 #include "../single_copy_lock.h"
 #include "kit_sdl.h"
 
@@ -37,25 +38,26 @@ void Shutdown() {
 
 bool CreateWindow() {
   State& kit = Kit();
-  int clientWidth = static_cast<int>(kit.width * kit.scaleX + 0.5);
-  int clientHeight = static_cast<int>(kit.height * kit.scaleY + 0.5);
+  int clientWidth = static_cast<int>(Settings().width * Settings().scaleX + 0.5);
+  int clientHeight = static_cast<int>(Settings().height * Settings().scaleY + 0.5);
   // Hidden until the renderer is made: an OpenGL renderer may re-create the window under it.
-  Uint32 flags = SDL_WINDOW_HIDDEN | (kit.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
-  kit.window = SDL_CreateWindow(kit.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  Uint32 flags = SDL_WINDOW_HIDDEN | (Settings().windowed ? 0 : SDL_WINDOW_FULLSCREEN);
+  kit.window = SDL_CreateWindow(Settings().title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 clientWidth, clientHeight, flags);
   if (kit.window == nullptr) {
     Log("cannot open the window: %s", SDL_GetError());
     return false;
   }
-  if (!kit.windowed) {
-    SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB565, kit.width, kit.height, kit.refreshHz, nullptr};
+  if (!Settings().windowed) {
+    SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB565, Settings().width, Settings().height,
+                            Settings().refreshHz, nullptr};
     if (SDL_SetWindowDisplayMode(kit.window, &mode) != 0) Log("display mode: %s", SDL_GetError());
   }
   return true;
 }
 
 void SetIcon() {
-  int resource = Kit().iconResource;
+  int resource = Settings().iconResource;
   if (resource == 1) {
     if (!MakeWindowIcon()) Log("window icon: %s", SDL_GetError());
   } else if (resource != 0) {
@@ -79,9 +81,11 @@ bool CreateRenderer() {
   Log("renderer: %s%s%s", info.name,
       (info.flags & SDL_RENDERER_ACCELERATED) != 0 ? ", accelerated" : ", software",
       (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? ", vsync reported" : ", no vsync");
-  kit.screenTexture = SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_RGB565,
-                                        SDL_TEXTUREACCESS_STREAMING, kit.width, kit.height);
-  kit.back = SDL_CreateRGBSurfaceWithFormat(0, kit.width, kit.height, 16, SDL_PIXELFORMAT_RGB565);
+  kit.screenTexture =
+      SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                        Settings().width, Settings().height);
+  kit.back = SDL_CreateRGBSurfaceWithFormat(0, Settings().width, Settings().height, 16,
+                                            SDL_PIXELFORMAT_RGB565);
   if (kit.back != nullptr) kit.lineRenderer = SDL_CreateSoftwareRenderer(kit.back);
   if (kit.screenTexture == nullptr || kit.back == nullptr || kit.lineRenderer == nullptr) {
     Log("cannot create the drawing surface: %s", SDL_GetError());
@@ -101,15 +105,9 @@ void ShowAndTakeFocus() {
   kit.minimised = false;
 }
 
-void SeedRandom() {
-  auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-  std::seed_seq seed{static_cast<unsigned>(now), static_cast<unsigned>(now >> 32)};
-  Kit().random.seed(seed);
-}
-
 bool Paused() {
   State& kit = Kit();
-  return !kit.alwaysRun && !kit.closed && (!kit.focused || kit.minimised);
+  return !Settings().alwaysRun && !kit.closed && (!kit.focused || kit.minimised);
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -159,45 +157,15 @@ using sdlkit::Kit;
 using sdlkit::Log;
 using sdlkit::State;
 
-void KitSetWindowIcon(int resourceNumber) {
-  Kit().iconResource = resourceNumber;
-}
-void KitSetWindowed(bool on) {
-  Kit().windowed = on;
-}
-void KitSetAlwaysRun(bool on) {
-  Kit().alwaysRun = on;
-}
-
-void KitSetWindowScale(double scaleX, double scaleY) {
-  State& kit = Kit();
-  kit.scaleX = scaleX > 0.0 ? scaleX : 1.0;
-  kit.scaleY = scaleY > 0.0 ? scaleY : 1.0;
-}
-
-void KitSetWindowTitle(const char* title) {
-  std::snprintf(Kit().title, sizeof Kit().title, "%s", title);
-}
-
-int KitSetScreenMode(int width, int height, int bitsPerPixel, int refreshHz) {
-  // The back buffer is always RGB565; other depths are refused.
-  if (width < 1 || height < 1 || width > 4096 || height > 4096 || bitsPerPixel != 16) return -1;
-  State& kit = Kit();
-  kit.width = width;
-  kit.height = height;
-  kit.refreshHz = refreshHz;
-  return 0;
-}
-
 int KitInit() {
   State& kit = Kit();
   if (kit.initialised) return 0;
   // The lock comes first: a refused second copy must not touch the running copy's log.
   char lockNote[600] = "";
-  kit.lockFd = AcquireSingleCopyLock(kit.title, lockNote, sizeof lockNote);
+  kit.lockFd = AcquireSingleCopyLock(Settings().title, lockNote, sizeof lockNote);
   if (kit.lockFd == kLockHeldElsewhere) return -1;
   sdlkit::OpenLog();
-  Log("%s starting (SDL %d.%d.%d)", kit.title, SDL_MAJOR_VERSION, SDL_MINOR_VERSION,
+  Log("%s starting (SDL %d.%d.%d)", Settings().title, SDL_MAJOR_VERSION, SDL_MINOR_VERSION,
       SDL_PATCHLEVEL);
   if (kit.lockFd == kLockUnavailable) Log("running without the single-copy lock: %s", lockNote);
 
@@ -222,7 +190,7 @@ int KitInit() {
   }
   sdlkit::SetIcon();
   sdlkit::OpenOverlayFont();
-  sdlkit::SeedRandom();
+  SeedKitRandom();
   SDL_DisableScreenSaver();
   sdlkit::ShowAndTakeFocus();
   sdlkit::ProbeDisplayPacing();
@@ -262,8 +230,8 @@ KitPointer KitReadPointer() {
   int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
   SDL_GetGlobalMouseState(&globalX, &globalY);
   if (kit.window != nullptr) SDL_GetWindowPosition(kit.window, &windowX, &windowY);
-  return {static_cast<int>((globalX - windowX) / kit.scaleX),
-          static_cast<int>((globalY - windowY) / kit.scaleY)};
+  return {static_cast<int>((globalX - windowX) / Settings().scaleX),
+          static_cast<int>((globalY - windowY) / Settings().scaleY)};
 }
 
 int KitReadButtons() {
@@ -271,9 +239,4 @@ int KitReadButtons() {
   return ((held & SDL_BUTTON_LMASK) != 0 ? kButtonLeft : 0) |
          ((held & SDL_BUTTON_RMASK) != 0 ? kButtonRight : 0) |
          ((held & SDL_BUTTON_MMASK) != 0 ? kButtonMiddle : 0);
-}
-
-int KitRandom(int n) {
-  if (n <= 0) return 0;
-  return std::uniform_int_distribution<int>(0, n)(Kit().random);
 }

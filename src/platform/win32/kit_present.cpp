@@ -34,8 +34,8 @@ void ShowBackBuffer() {
   HDC dc = GetDC(kit.window);
   RECT client;
   GetClientRect(kit.window, &client);
-  StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, kit.width, kit.height,
-             SRCCOPY);
+  StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, Settings().width,
+             Settings().height, SRCCOPY);
   ReleaseDC(kit.window, dc);
 }
 

@@ -1,6 +1,5 @@
 // The Win32 kit's message overlay: a Japanese GDI font, white text with a black edge drawn into
 // the DIB section, laid out by the shared line breaking.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -88,7 +87,7 @@ bool OpenOverlayFont() {
   WideCharToMultiByte(CP_UTF8, 0, got, -1, name, sizeof name, nullptr, nullptr);
   Log("font: %s", name);
   SetBkMode(kit.memoryDc, TRANSPARENT);
-  OverlayReset(kit.overlay, kit.width, Advance, nullptr);
+  MessagesStart(Settings().width, Advance, nullptr);
   return true;
 }
 
@@ -100,23 +99,14 @@ void CloseOverlayFont() {
   kit.oldFont = nullptr;
 }
 
-// Lays out the text printed since the last time.
-void LayOutPrintedText() {
-  State& kit = Kit();
-  if (kit.overlay.advance != nullptr) {  // before KitInit nothing is shown
-    kit.printed[kit.printedBytes] = '\0';
-    OverlayAppendShown(kit.overlay, kit.printed, kit.printedBytes);
-  }
-  kit.printedBytes = 0;
-}
-
+// Each line drawn in black around its place, then in white on it: a one-pixel edge.
 void DrawOverlay() {
   State& kit = Kit();
-  LayOutPrintedText();
+  const OverlayText& lines = MessagesToShow();
   if (kit.font == nullptr) return;
   wchar_t text[kOverlayLineBytes + 1];
-  for (int row = 0; row < kit.overlay.count; row++) {
-    int length = Widen(OverlayRow(kit.overlay, row).text, text, kOverlayLineBytes + 1);
+  for (int row = 0; row < lines.count; row++) {
+    int length = Widen(OverlayRow(lines, row).text, text, kOverlayLineBytes + 1);
     int y = row * kOverlayLineHeight;
     SetTextColor(kit.memoryDc, RGB(0, 0, 0));
     for (int dy = 0; dy <= 2; dy++) {
@@ -131,22 +121,3 @@ void DrawOverlay() {
 }
 
 }  // namespace winkit
-
-void KitPrint(const char* format, ...) {
-  char text[1024];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  winkit::State& kit = winkit::Kit();
-  std::size_t length = std::strlen(text);
-  if (kit.printedBytes + length > winkit::kPrintedBytes) winkit::LayOutPrintedText();
-  std::memcpy(kit.printed + kit.printedBytes, text, length);
-  kit.printedBytes += length;
-}
-
-void KitClearMessages() {
-  winkit::State& kit = winkit::Kit();
-  OverlayClear(kit.overlay);
-  kit.printedBytes = 0;
-}

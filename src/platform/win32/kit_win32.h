@@ -10,26 +10,16 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "../jpeg_sprite.h"
-#include "../overlay_text.h"
+#include "../kit_settings.h"
+#include "../message_overlay.h"
 #include "../raster565.h"
 
 namespace winkit {
 
-constexpr std::size_t kPrintedBytes = 64 * 1024;  // printed text waiting to be laid out
-
 struct State {
-  // Settings made before KitInit.
-  int iconResource = 0;
-  bool windowed = true;
-  double scaleX = 1.0, scaleY = 1.0;
-  bool alwaysRun = true;
-  char title[128] = "";
-  int width = 640, height = 480, refreshHz = 60;
-
   bool initialised = false;
   bool closed = false;
   bool active = true;
@@ -47,12 +37,7 @@ struct State {
   HGDIOBJ oldFont = nullptr;
   int advances[0x10000] = {};  // pixels per character of the font, 0 until measured
 
-  OverlayText overlay;
-  char printed[kPrintedBytes + 1];
-  std::size_t printedBytes = 0;
-
   std::vector<Rgb565Image> sprites;
-  std::mt19937 random;
 
   bool followDwm = false;  // DwmFlush paces presents at 60 Hz
   HANDLE timer = nullptr;  // otherwise a waitable timer keeps the 60 Hz deadline
@@ -76,7 +61,6 @@ bool DecodeSpriteFile(const char* path, Rgb565Image& image, char* why, std::size
 
 bool OpenOverlayFont();
 void CloseOverlayFont();
-void LayOutPrintedText();
 void DrawOverlay();
 
 void ProbeDisplayPacing();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "../kit.h"
+#include "../kit_random.h"
 #include "kit_win32.h"
 
 #include <objbase.h>
@@ -43,8 +44,8 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
       HDC dc = BeginPaint(window, &paint);
       RECT client;
       GetClientRect(window, &client);
-      StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, kit.width, kit.height,
-                 SRCCOPY);
+      StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, Settings().width,
+                 Settings().height, SRCCOPY);
       EndPaint(window, &paint);
       return 0;
     }
@@ -69,8 +70,8 @@ bool CreateBackBuffer() {
     DWORD masks[3];
   } format = {};
   format.header.biSize = sizeof format.header;
-  format.header.biWidth = kit.width;
-  format.header.biHeight = -kit.height;  // top-down rows, like every other picture here
+  format.header.biWidth = Settings().width;
+  format.header.biHeight = -Settings().height;  // top-down rows, like every other picture here
   format.header.biPlanes = 1;
   format.header.biBitCount = 16;
   format.header.biCompression = BI_BITFIELDS;
@@ -85,7 +86,8 @@ bool CreateBackBuffer() {
   kit.oldBitmap = SelectObject(kit.memoryDc, kit.backBitmap);
   BITMAP info;
   GetObjectW(kit.backBitmap, sizeof info, &info);
-  kit.back = {static_cast<std::uint16_t*>(bits), kit.width, kit.height, info.bmWidthBytes / 2};
+  kit.back = {static_cast<std::uint16_t*>(bits), Settings().width, Settings().height,
+              info.bmWidthBytes / 2};
   return true;
 }
 
@@ -95,26 +97,27 @@ bool CreateTheWindow() {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = WindowProcedure;
   windowClass.hInstance = kit.instance;
-  windowClass.hIcon = LoadIconW(kit.instance, MAKEINTRESOURCEW(kit.iconResource));
+  windowClass.hIcon = LoadIconW(kit.instance, MAKEINTRESOURCEW(Settings().iconResource));
   windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
   windowClass.lpszClassName = kit.className;
-  if (kit.iconResource != 0 && windowClass.hIcon == nullptr) {
-    Log("window icon: no icon resource %d", kit.iconResource);
+  if (Settings().iconResource != 0 && windowClass.hIcon == nullptr) {
+    Log("window icon: no icon resource %d", Settings().iconResource);
   }
   if (RegisterClassExW(&windowClass) == 0) {
     Log("cannot register the window class: error %lu", GetLastError());
     return false;
   }
-  DWORD style = kit.windowed ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX : WS_POPUP;
-  RECT area = {0, 0, static_cast<LONG>(kit.width * kit.scaleX + 0.5),
-               static_cast<LONG>(kit.height * kit.scaleY + 0.5)};
+  DWORD style =
+      Settings().windowed ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX : WS_POPUP;
+  RECT area = {0, 0, static_cast<LONG>(Settings().width * Settings().scaleX + 0.5),
+               static_cast<LONG>(Settings().height * Settings().scaleY + 0.5)};
   AdjustWindowRectEx(&area, style, FALSE, 0);
   int outerWidth = area.right - area.left, outerHeight = area.bottom - area.top;
   int x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
   int y = (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2;
-  if (!kit.windowed) x = y = 0;
+  if (!Settings().windowed) x = y = 0;
   wchar_t title[128];
-  Widen(kit.title, title, 128);
+  Widen(Settings().title, title, 128);
   kit.window = CreateWindowExW(0, kit.className, title, style, x, y, outerWidth, outerHeight,
                                nullptr, nullptr, kit.instance, nullptr);
   if (kit.window == nullptr) {
@@ -129,10 +132,10 @@ void EnterFullScreen() {
   State& kit = Kit();
   DEVMODEW mode = {};
   mode.dmSize = sizeof mode;
-  mode.dmPelsWidth = kit.width;
-  mode.dmPelsHeight = kit.height;
+  mode.dmPelsWidth = Settings().width;
+  mode.dmPelsHeight = Settings().height;
   mode.dmBitsPerPel = 16;
-  mode.dmDisplayFrequency = kit.refreshHz;
+  mode.dmDisplayFrequency = Settings().refreshHz;
   mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
   kit.fullScreenMode = ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
   if (!kit.fullScreenMode) Log("full screen: the display mode could not be set");
@@ -162,7 +165,7 @@ void Shutdown() {
 
 bool Paused() {
   State& kit = Kit();
-  return !kit.alwaysRun && !kit.closed &&
+  return !Settings().alwaysRun && !kit.closed &&
          (!kit.active || kit.minimised || (kit.window != nullptr && IsIconic(kit.window)));
 }
 
@@ -193,55 +196,24 @@ using winkit::Kit;
 using winkit::Log;
 using winkit::State;
 
-void KitSetWindowIcon(int resourceNumber) {
-  Kit().iconResource = resourceNumber;
-}
-void KitSetWindowed(bool on) {
-  Kit().windowed = on;
-}
-void KitSetAlwaysRun(bool on) {
-  Kit().alwaysRun = on;
-}
-
-void KitSetWindowScale(double scaleX, double scaleY) {
-  State& kit = Kit();
-  kit.scaleX = scaleX > 0.0 ? scaleX : 1.0;
-  kit.scaleY = scaleY > 0.0 ? scaleY : 1.0;
-}
-
-void KitSetWindowTitle(const char* title) {
-  std::snprintf(Kit().title, sizeof Kit().title, "%s", title);
-}
-
-int KitSetScreenMode(int width, int height, int bitsPerPixel, int refreshHz) {
-  if (width < 1 || height < 1 || width > 4096 || height > 4096 || bitsPerPixel != 16) return -1;
-  State& kit = Kit();
-  kit.width = width;
-  kit.height = height;
-  kit.refreshHz = refreshHz;
-  return 0;
-}
-
 int KitInit() {
   State& kit = Kit();
   if (kit.initialised) return 0;
   // The window class is named after the title: a window of that class means another copy runs,
   // and it is looked for before this copy touches anything, its log included.
-  winkit::Widen(kit.title, kit.className, 128);
+  winkit::Widen(Settings().title, kit.className, 128);
   if (FindWindowW(kit.className, nullptr) != nullptr) return -1;
   kit.instance = GetModuleHandleW(nullptr);
   winkit::OpenLog();
-  Log("%s starting (Win32)", kit.title);
+  Log("%s starting (Win32)", Settings().title);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // for the imaging component's decoder
   if (!winkit::CreateBackBuffer() || !winkit::CreateTheWindow()) {
     winkit::Shutdown();
     return -1;
   }
-  if (!kit.windowed) winkit::EnterFullScreen();
+  if (!Settings().windowed) winkit::EnterFullScreen();
   winkit::OpenOverlayFont();
-  auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-  std::seed_seq seed{static_cast<unsigned>(now), static_cast<unsigned>(now >> 32)};
-  kit.random.seed(seed);
+  SeedKitRandom();
   SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
   ShowWindow(kit.window, SW_SHOW);
   SetForegroundWindow(kit.window);
@@ -280,7 +252,8 @@ KitPointer KitReadPointer() {
   POINT pointer = {};
   GetCursorPos(&pointer);
   if (kit.window != nullptr) ScreenToClient(kit.window, &pointer);  // not clamped to the window
-  return {static_cast<int>(pointer.x / kit.scaleX), static_cast<int>(pointer.y / kit.scaleY)};
+  return {static_cast<int>(pointer.x / Settings().scaleX),
+          static_cast<int>(pointer.y / Settings().scaleY)};
 }
 
 int KitReadButtons() {
@@ -290,9 +263,4 @@ int KitReadButtons() {
   return (held(swapped ? VK_RBUTTON : VK_LBUTTON) ? kButtonLeft : 0) |
          (held(swapped ? VK_LBUTTON : VK_RBUTTON) ? kButtonRight : 0) |
          (held(VK_MBUTTON) ? kButtonMiddle : 0);
-}
-
-int KitRandom(int n) {
-  if (n <= 0) return 0;
-  return std::uniform_int_distribution<int>(0, n)(Kit().random);
 }

@@ -1,0 +1,54 @@
+// KitPrint and KitClearMessages for every kit. Printed text waits unmeasured until the frame is
+// shown, so that hundreds of messages in a frame cost little more than their formatting.
+#include "message_overlay.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "kit.h"
+
+namespace {
+
+constexpr std::size_t kPrintedBytes = 64 * 1024;
+
+OverlayText lines;                // laid out so far
+char printed[kPrintedBytes + 1];  // printed since, waiting
+std::size_t printedBytes = 0;
+
+void LayOutPrinted() {
+  if (lines.advance != nullptr) {  // before KitInit nothing is shown
+    printed[printedBytes] = '\0';
+    OverlayAppendShown(lines, printed, printedBytes);
+  }
+  printedBytes = 0;
+}
+
+}  // namespace
+
+void MessagesStart(int rightEdge, OverlayAdvanceFn advance, void* context) {
+  OverlayReset(lines, rightEdge, advance, context);
+  printedBytes = 0;
+}
+
+const OverlayText& MessagesToShow() {
+  LayOutPrinted();
+  return lines;
+}
+
+void KitPrint(const char* format, ...) {
+  char text[1024];  // what one call may print; longer output is cut here
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  std::size_t length = std::strlen(text);
+  if (printedBytes + length > kPrintedBytes) LayOutPrinted();
+  std::memcpy(printed + printedBytes, text, length);
+  printedBytes += length;
+}
+
+void KitClearMessages() {
+  OverlayClear(lines);
+  printedBytes = 0;
+}
