@@ -3,7 +3,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "../kit.h"
 #include "kit_sdl.h"

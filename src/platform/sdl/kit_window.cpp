@@ -1,7 +1,4 @@
 // The SDL kit's window: set-up, start and shut-down, window messages with the pause, and input.
-#include <chrono>
-#include <cstdio>
-#include <cstring>
 
 #include "../kit.h"
 #include "../kit_random.h"
