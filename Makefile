@@ -1,27 +1,33 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json).
-.PHONY: run test build windows setup pictures screenshot format clean
+.PHONY: run test build build-tests windows pictures screenshot format clean
 
-setup:
-	scripts/setup.sh
-
-build: setup
-	cmake --preset default
+# Building and running need only the packages of scripts/packages/run.txt.
+build:
+	scripts/setup.sh run
+	cmake --preset default -DQUILLOMARSH_TESTS=OFF
 	cmake --build --preset default
 
 run: build
 	cd build/run && ./quillomarsh
 
 # The Windows program (build-windows/run/quillomarsh.exe) and its ZIP, cross-built with mingw-w64.
-windows: setup
+windows:
+	scripts/setup.sh run windows
 	cmake --preset windows
 	cmake --build --preset windows
 	cd build-windows && cpack
+
+# The normal build with its tests and benchmarks.
+build-tests:
+	scripts/setup.sh run windows test
+	cmake --preset default -DQUILLOMARSH_TESTS=ON
+	cmake --build --preset default
 
 # Every test: the Windows build first (its end-to-end run under Wine joins the normal suite), the
 # normal build (unit, kit, program, soak, end-to-end, install), the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a minute of fuzzing, and the game's tests
 # cross-built for Windows under Wine.
-test: windows build
+test: windows build-tests
 	ctest --preset default
 	cmake --preset asan
 	cmake --build --preset asan
@@ -31,10 +37,10 @@ test: windows build
 	ctest --preset fuzz
 	ctest --preset windows
 
-pictures: build
+pictures: build-tests
 	cmake --build --preset default --target pictures
 
-screenshot: build
+screenshot: build-tests
 	scripts/screenshot.sh
 
 format:

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs whichever of the Debian packages in debian-packages.txt are missing.
+# Installs whichever Debian packages of the named lists (scripts/packages/<name>.txt) are missing:
+# `setup.sh run` for building and running, `setup.sh run windows test` for everything.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt")
+wanted=()
+for list in "$@"; do
+  mapfile -t -O "${#wanted[@]}" wanted < <(grep -v -E '^\s*(#|$)' "$here/packages/$list.txt")
+done
 missing=()
 for pkg in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)

@@ -167,12 +167,12 @@ TEST_F(KitSdlTest, MessagesShowWhiteWithABlackEdgeAtTheTopLeftUntilCleared) {
   KitDrawRect(0, 0, 640, 480, gray, true);
   KitPrint("草ペムル(%d)は死にました…\n", 12);
   KitPresent();
-  int white = CountColour(0, 0, 639, 17, 0xFFFF);
-  int black = CountColour(0, 0, 639, 17, 0x0000);
+  int white = CountColour(0, 0, 639, 15, 0xFFFF);
+  int black = CountColour(0, 0, 639, 15, 0x0000);
   EXPECT_GT(white, 40);
   EXPECT_GT(black, white);                                   // the edge surrounds every stroke
-  EXPECT_EQ(CountColour(0, 18, 639, 479, gray), 640 * 462);  // one line only
-  EXPECT_EQ(CountColour(300, 0, 639, 17, gray), 340 * 18);   // and a short one
+  EXPECT_EQ(CountColour(0, 16, 639, 479, gray), 640 * 464);  // one line, in its 16 rows
+  EXPECT_EQ(CountColour(300, 0, 639, 15, gray), 340 * 16);   // and a short one
   KitDrawRect(0, 0, 640, 480, gray, true);
   KitClearMessages();
   KitPresent();

@@ -2,6 +2,7 @@
 // its exit codes.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,20 +46,23 @@ class ProgramTest : public ::testing::Test {
     std::system(("rm -rf '" + dir + "'").c_str());
   }
 
-  void CopySprites() {
+  void CopySprites() { CopySprites(dir); }
+  static void CopySprites(const std::string& to) {
     for (const char* name : {"ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg"}) {
       std::ifstream in(std::string(ASSETS_DIR) + "/" + name, std::ios::binary);
-      std::ofstream(dir + "/" + name, std::ios::binary) << in.rdbuf();
+      std::ofstream(to + "/" + name, std::ios::binary) << in.rdbuf();
     }
   }
 
-  // Starts the program in the test's directory, as user `uid` if one is given.
-  pid_t Start(int uid = -1) {
+  // Starts the program in `where` (the test's directory unless given), as user `uid` if one is
+  // given.
+  pid_t Start(int uid = -1, const std::string& where = "",
+              const std::string& program = PROGRAM_PATH) {
     pid_t pid = fork();
     if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
+      if (chdir((where.empty() ? dir : where).c_str()) != 0) _exit(126);
       if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
-      execl(PROGRAM_PATH, PROGRAM_PATH, static_cast<char*>(nullptr));
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     running.push_back(pid);
@@ -146,17 +151,52 @@ TEST_F(ProgramTest, KilledCopyDoesNotBlockTheNextStart) {
   EXPECT_EQ(WaitForExit(next), 0);
 }
 
+// Whether some process holds a lock file in `lockDir`.
+bool SomeLockHeldIn(const std::string& lockDir) {
+  for (const auto& entry : std::filesystem::directory_iterator(lockDir)) {
+    int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!held) flock(fd, LOCK_UN);
+    close(fd);
+    if (held) return true;
+  }
+  return false;
+}
+
 TEST_F(ProgramTest, RunsInAReadOnlyDirectoryWithoutALog) {
-  CopySprites();
-  chmod(dir.c_str(), 0555);
   // Root writes anywhere, so the program then runs as nobody, as a user without rights would.
-  pid_t program = Start(getuid() == 0 ? 65534 : -1);
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0) << "it did not keep running";
-  kill(program, SIGTERM);
-  EXPECT_EQ(WaitForExit(program), 0);
-  EXPECT_NE(access((dir + "/Log.txt").c_str(), F_OK), 0);
-  chmod(dir.c_str(), 0755);
+  // Everything it needs is copied into folders of the test's own that such a user can reach,
+  // wherever the build lives.
+  int uid = getuid() == 0 ? 65534 : -1;
+  std::string program = dir + "/quillomarsh", readOnly = dir + "/read-only", lock = dir + "/lock";
+  ASSERT_TRUE(std::filesystem::copy_file(PROGRAM_PATH, program));
+  ASSERT_EQ(mkdir(readOnly.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+  CopySprites(readOnly);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(readOnly.c_str(), 0555), 0);
+  if (uid >= 0) {
+    ASSERT_EQ(chown(lock.c_str(), uid, uid), 0);
+  }
+  setenv("XDG_RUNTIME_DIR", lock.c_str(), 1);
+
+  pid_t first = Start(uid, readOnly, program);
+  // With no log to read, the lock it holds says it has started, and a refused second copy that
+  // it is running.
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!SomeLockHeldIn(lock) && waitpid(first, nullptr, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(SomeLockHeldIn(lock)) << "it did not start";
+  EXPECT_EQ(WaitForExit(Start(uid, readOnly, program)), 255);
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "it did not keep running";
+  kill(first, SIGTERM);  // ends its frame loop, so 0 says the loop was running
+  EXPECT_EQ(WaitForExit(first), 0);
+  EXPECT_NE(access((readOnly + "/Log.txt").c_str(), F_OK), 0);
+  chmod(readOnly.c_str(), 0755);
 }
 
 TEST_F(ProgramTest, FailedStartExitsWithMinusOne) {

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include <jpeglib.h>
+// After jpeglib.h, whose settings decide which messages it names.
+#include <jerror.h>
 
 namespace {
 
@@ -19,7 +21,7 @@ struct JpegErrors {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
-  bool corrupt;  // libjpeg warned that the data is damaged
+  bool corrupt;  // libjpeg warned that pixels were lost
 };
 
 void ExitToCaller(j_common_ptr info) {
@@ -28,10 +30,26 @@ void ExitToCaller(j_common_ptr info) {
   std::longjmp(errors->jump, 1);
 }
 
-// Level -1 is a warning about the data itself (a truncated file, a bad marker); keep the first.
+// Warnings that mean pixels were not decoded: libjpeg goes on, filling them with gray. Every
+// other warning (bytes between segments, an unknown JFIF version or Adobe transform, a bad ICC
+// profile) leaves the picture whole, as image editors and cameras often write them.
+constexpr int kPixelsLostWarnings[] = {
+    JWRN_JPEG_EOF,           // premature end of the file
+    JWRN_HIT_MARKER,         // a segment's data ended early
+    JWRN_HUFF_BAD_CODE,      // corrupt entropy-coded data
+    JWRN_ARITH_BAD_CODE,     // the same, arithmetic-coded
+    JWRN_MUST_RESYNC,        // lost restart markers: rows skipped
+    JWRN_BOGUS_PROGRESSION,  // scans that do not add up to whole coefficients
+};
+
+// Level -1 is a warning about the data itself; keep the first that loses pixels.
 void NoteWarning(j_common_ptr info, int level) {
   JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
   if (level >= 0 || errors->corrupt) return;
+  bool lost = false;
+  for (int code : kPixelsLostWarnings)
+    lost = lost || info->err->msg_code == code;
+  if (!lost) return;
   errors->corrupt = true;
   info->err->format_message(info, errors->message);
 }

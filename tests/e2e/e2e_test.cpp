@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -59,7 +60,9 @@ class EndToEnd : public ::testing::Test {
   void TearDown() override {
     if (HasFailure()) {
       const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string png = std::string(E2E_OUTPUT_DIR) + "/" + test->name() + ".png";
+      std::string name = test->name();
+      std::replace(name.begin(), name.end(), '/', '-');  // parameterised tests: Suite/Case
+      std::string png = std::string(E2E_OUTPUT_DIR) + "/" + name + ".png";
       if (last.SavePng(png)) std::printf("last screenshot: %s\n", png.c_str());
       if (program != nullptr) std::printf("Log.txt:\n%s\n", program->Log().c_str());
     }
@@ -84,8 +87,8 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Starts the program and waits for its window.
-  void Start() {
-    program = std::make_unique<ProgramRun>(ProgramPath(), workDir, lockDir, display);
+  void Start(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    program = std::make_unique<ProgramRun>(ProgramPath(), workDir, lockDir, display, environment);
     ASSERT_TRUE(window.Find(60s)) << "no window appeared";
   }
 
@@ -110,6 +113,13 @@ class EndToEnd : public ::testing::Test {
   void ChooseDogs() {
     DropAt(60, 20, [](const Screenshot& s) { return Near(s.At(60, 20), kRed); });
     ASSERT_TRUE(WaitFor(3s, [](const Screenshot& s) { return !MessageShown(s); }));
+  }
+
+  // Stem-coloured pixels in the columns x0..x1 of the bottom rows. A stem always reaches the
+  // bottom edge, while the messages stay at the top: counted anywhere else, the text's edge
+  // blended over a green button can pass for a stem.
+  static int StemPixelsAtTheBottom(const Screenshot& s, int x0, int x1) {
+    return s.Count(kStemGreen, x0, 440, x1, 479) + s.Count(kStemBrown, x0, 440, x1, 479);
   }
 
   static bool MessageShown(const Screenshot& s) {
@@ -235,8 +245,7 @@ TEST_F(EndToEnd, RedButtonMakesDogsThatWalkTheBottomWithoutAStem) {
       << "the dogs stand still";
   for (int i = 0; i < 20; i++) {
     Screenshot s = window.Grab();
-    int stems = s.Count(kStemGreen, 0, 0, 69, 479) + s.Count(kStemGreen, 84, 0, 639, 479) +
-                s.Count(kStemBrown, 0, 0, 69, 479) + s.Count(kStemBrown, 84, 0, 639, 479);
+    int stems = StemPixelsAtTheBottom(s, 0, 69) + StemPixelsAtTheBottom(s, 84, 639);
     last = s;
     ASSERT_EQ(stems, 0) << "a dog has a stem";
     std::this_thread::sleep_for(50ms);
@@ -269,14 +278,24 @@ TEST_F(EndToEnd, AnotherWindowTakingTheFocusPausesEverythingUntilItComesBack) {
   window.MovePointer(500, 300);
   ASSERT_NO_FATAL_FAILURE(DropAt(400, 5));
   other.Focus();
-  std::this_thread::sleep_for(300ms);  // the frame in progress ends, then the kit waits
+  ASSERT_TRUE(program->WaitForLog("paused: window inactive", 5s)) << "it did not pause";
   Screenshot paused = window.Grab();
   ASSERT_GT(paused.Count(kCreature), 0);
   std::this_thread::sleep_for(1200ms);  // over a second: blinks and the fall would show
   last = window.Grab();
   EXPECT_TRUE(last.pixels == paused.pixels)
       << "the screen changed while another window had the focus";
+
+  // Covered and uncovered while paused, it shows its last frame again, and still nothing moves.
+  other.Cover(window);
+  ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return s.pixels != paused.pixels; }))
+      << "the other window never covered it";
+  other.Uncover();
+  EXPECT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return s.pixels == paused.pixels; }))
+      << "the uncovered window did not show its last frame again";
+  EXPECT_EQ(program->Log().find("resumed"), std::string::npos) << "it ran while covered";
   EXPECT_TRUE(program->Running());
+
   window.Focus();
   EXPECT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return s.pixels != paused.pixels; }))
       << "nothing moved on after the focus came back";
@@ -330,6 +349,72 @@ TEST_F(EndToEnd, WithoutSpritesTheFieldButtonsAndStemsStillWork) {
   for (const char* name : {"ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg"}) {
     EXPECT_NE(log.find(std::string("sprite \"") + name + "\" refused"), std::string::npos) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A desktop scaled for a high-density screen, told the ways desktops tell it.
+struct ScaledDesktop {
+  const char* name;
+  const char* gdkScale;   // GDK_SCALE, or null
+  const char* resources;  // the X server's resources, or null
+};
+
+void PrintTo(const ScaledDesktop& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ScaledDesktopTest : public EndToEnd, public ::testing::WithParamInterface<ScaledDesktop> {};
+
+TEST_P(ScaledDesktopTest, ShowsTheScreenEnlargedCrispWithThePointerInScreenPixels) {
+  UseTestSprites();
+  std::vector<std::pair<std::string, std::string>> environment;
+  if (GetParam().gdkScale != nullptr) environment.emplace_back("GDK_SCALE", GetParam().gdkScale);
+  if (GetParam().resources != nullptr) display.SetResources(GetParam().resources);
+  ASSERT_NO_FATAL_FAILURE(Start(environment));
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(display.x(), window.id(), &attributes), 0);
+  EXPECT_EQ(attributes.width, 1280);
+  EXPECT_EQ(attributes.height, 960);
+
+  // Screen pixel (300, 200) is window pixels 600..601, 400..401: a drop there lands at it.
+  ASSERT_NO_FATAL_FAILURE(DropAt(601, 401, [](const Screenshot& s) {
+    return s.Count(kCreature, 600, 400, 663, 499) == 64 * 100;
+  }));
+  // Its left edge is sharp: white right up to the creature's first column.
+  Screenshot dropped = last;
+  EXPECT_TRUE(Near(dropped.At(599, 460), kWhite, 8) && Near(dropped.At(600, 460), kCreature, 8))
+      << "the creature's left edge is blurred";
+  // Every screen pixel is a 2 x 2 square of one colour, with no blur between them: the green
+  // button covers window pixels 0..77, then white.
+  ASSERT_TRUE(WaitFor(5s, [](const Screenshot& s) { return !MessageShown(s); }));
+  EXPECT_EQ(last.Count(kGreen, 0, 60, 77, 77, 8), 78 * 18);
+  EXPECT_EQ(last.Count(kWhite, 78, 80, 79, 100, 8), 2 * 21);
+  for (int y = 0; y < last.height; y += 2) {
+    for (int x = 0; x < last.width; x += 2) {
+      Rgb c = last.At(x, y);
+      ASSERT_TRUE(last.At(x + 1, y) == c && last.At(x, y + 1) == c && last.At(x + 1, y + 1) == c)
+          << "screen pixel " << x / 2 << "," << y / 2 << " is not one square";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScaledDesktopTest,
+                         ::testing::Values(ScaledDesktop{"GdkScale", "2", nullptr},
+                                           ScaledDesktop{"XftDpi", nullptr,
+                                                         "Xft.dpi:\t192\nXft.antialias:\t1\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, AtOneHundredPercentTheWindowIsTheScreensSize) {
+  UseTestSprites();
+  display.SetResources("Xft.dpi:\t144\n");  // 150 %: no whole factor, so nothing changes
+  ASSERT_NO_FATAL_FAILURE(Start());
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(display.x(), window.id(), &attributes), 0);
+  EXPECT_EQ(attributes.width, 640);
+  EXPECT_EQ(attributes.height, 480);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ VirtualDisplay::VirtualDisplay() {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -124,6 +124,13 @@ VirtualDisplay::~VirtualDisplay() {
   }
 }
 
+void VirtualDisplay::SetResources(const std::string& resources) {
+  XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(display_, False);
+}
+
 void VirtualDisplay::Kill() {
   XCloseDisplay(display_);
   display_ = nullptr;
@@ -133,13 +140,16 @@ void VirtualDisplay::Kill() {
 }
 
 ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
-                       const std::string& lockDir, const VirtualDisplay& display)
+                       const std::string& lockDir, const VirtualDisplay& display,
+                       const std::vector<std::pair<std::string, std::string>>& environment)
     : workDir_(workDir) {
   pid_ = fork();
   if (pid_ == 0) {
     DieWithParent();
     if (chdir(workDir.c_str()) != 0) _exit(126);
     setenv("DISPLAY", display.name().c_str(), 1);
+    for (const auto& [name, value] : environment)
+      setenv(name.c_str(), value.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", lockDir.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
@@ -196,6 +206,15 @@ std::string ProgramRun::Log() const {
 }
 std::string ProgramRun::Output() const {
   return ReadWholeFile(workDir_ + "/output.txt");
+}
+
+bool ProgramRun::WaitForLog(const std::string& text, std::chrono::milliseconds limit) const {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    if (Log().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(10ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 namespace {
@@ -319,6 +338,22 @@ OtherWindow::OtherWindow(const VirtualDisplay& display) : x_(display.x()) {
 
 OtherWindow::~OtherWindow() {
   XDestroyWindow(x_, window_);
+  XSync(x_, False);
+}
+
+void OtherWindow::Cover(const ProgramWindow& program) const {
+  int rootX = 0, rootY = 0;
+  Window child;
+  XTranslateCoordinates(x_, program.id(), DefaultRootWindow(x_), 0, 0, &rootX, &rootY, &child);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(x_, program.id(), &attributes);
+  XMoveResizeWindow(x_, window_, rootX, rootY, attributes.width, attributes.height);
+  XRaiseWindow(x_, window_);
+  XSync(x_, False);
+}
+
+void OtherWindow::Uncover() const {
+  XMoveResizeWindow(x_, window_, 0, 0, 120, 90);
   XSync(x_, False);
 }
 

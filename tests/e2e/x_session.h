@@ -44,6 +44,8 @@ class VirtualDisplay {
 
   const std::string& name() const { return name_; }  // e.g. ":3"
   void Kill();  // the server goes away at once, as when a session ends
+  // The server's resource database (RESOURCE_MANAGER), as a desktop sets it: "Xft.dpi:\t192\n".
+  void SetResources(const std::string& resources);
   Display* x() const { return display_; }
 
  private:
@@ -55,10 +57,11 @@ class VirtualDisplay {
 // One run of the program in a directory of its own.
 class ProgramRun {
  public:
-  // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir`; a
-  // Windows program (".exe") is started under Wine.
+  // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir` and these
+  // environment variables set; a Windows program (".exe") is started under Wine.
   ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
-             const VirtualDisplay& display);
+             const VirtualDisplay& display,
+             const std::vector<std::pair<std::string, std::string>>& environment = {});
   ~ProgramRun();  // kills the program if it is still running
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
@@ -69,6 +72,8 @@ class ProgramRun {
   pid_t pid() const { return pid_; }
   std::string Output() const;  // what it wrote to stdout and stderr
   std::string Log() const;     // its "Log.txt"
+  // Waits until its log holds `text`; false if it does not within `limit`.
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) const;
 
  private:
   pid_t pid_ = -1;
@@ -108,6 +113,9 @@ class OtherWindow {
   explicit OtherWindow(const VirtualDisplay& display);
   ~OtherWindow();
   void Focus() const;
+  // Moves it over the program's window, on top; and back to its corner.
+  void Cover(const ProgramWindow& program) const;
+  void Uncover() const;
 
  private:
   Display* x_;

@@ -2,6 +2,8 @@
 // once by SDL2_ttf and kept, and the lines blitted over every presented frame.
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "../kit.h"
@@ -10,8 +12,13 @@
 namespace sdlkit {
 namespace {
 
-constexpr int kFontPixels = 16;
+constexpr char kPreferredFamily[] = "IPAGothic";
+constexpr int kLargestFontPixels = 16;  // as large as the 16-pixel line allows, but no larger
+constexpr int kSmallestFontPixels = 8;
 constexpr int kEdgePixels = 1;
+// The characters the program's messages are made of: their ink, edge included, must fit one
+// line of the overlay, so the font is sized on them.
+constexpr char kSizingSample[] = "ペムル(0123456789)タイプ草犬が生まれました死にました…攻撃！殺";
 constexpr int kFallbackAdvance = 8;  // measures text when no font could be opened
 constexpr char32_t kJapaneseProbe[] = {U'ペ', U'草', U'犬', U'攻'};
 
@@ -29,24 +36,40 @@ bool CoversJapanese(FcPattern* font) {
   return true;
 }
 
-// The best match for a Japanese sans-serif face; false if fontconfig knows no font at all.
-bool FindJapaneseFont(FontFile& found, bool& coversJapanese) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) return false;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+// The file of the first face fontconfig matches for `pattern`; `family`, when given, must be the
+// face's own family name (fontconfig always answers with some face).
+bool MatchFont(FcConfig* config, const char* pattern, const char* family, FontFile& found,
+               bool& coversJapanese) {
+  FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+  if (wanted == nullptr) return false;
+  FcConfigSubstitute(config, wanted, FcMatchPattern);
+  FcDefaultSubstitute(wanted);
   FcResult result = FcResultNoMatch;
-  FcPattern* font = FcFontMatch(config, pattern, &result);
+  FcPattern* font = FcFontMatch(config, wanted, &result);
   FcChar8* file = nullptr;
+  FcChar8* gotFamily = nullptr;
   bool ok = font != nullptr && FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch;
+  if (ok && family != nullptr) {
+    ok = FcPatternGetString(font, FC_FAMILY, 0, &gotFamily) == FcResultMatch &&
+         FcStrCmpIgnoreCase(gotFamily, reinterpret_cast<const FcChar8*>(family)) == 0;
+  }
   if (ok) {
     std::snprintf(found.path, sizeof found.path, "%s", reinterpret_cast<const char*>(file));
     if (FcPatternGetInteger(font, FC_INDEX, 0, &found.index) != FcResultMatch) found.index = 0;
     coversJapanese = CoversJapanese(font);
   }
   if (font != nullptr) FcPatternDestroy(font);
-  FcPatternDestroy(pattern);
+  FcPatternDestroy(wanted);
+  return ok;
+}
+
+// IPAGothic, the face the package depends on, when the system has it; otherwise fontconfig's
+// best Japanese sans-serif. False if fontconfig knows no font at all.
+bool FindJapaneseFont(FontFile& found, bool& coversJapanese) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return false;
+  bool ok = MatchFont(config, kPreferredFamily, kPreferredFamily, found, coversJapanese) ||
+            MatchFont(config, "sans-serif:lang=ja", nullptr, found, coversJapanese);
   FcConfigDestroy(config);
   return ok;
 }
@@ -71,6 +94,64 @@ SDL_Surface* RenderGlyph(char32_t codepoint) {
   SDL_FreeSurface(edge);
   SDL_FreeSurface(face);
   return glyph;
+}
+
+// The first and last rows of ink in the images of the sample's glyphs at the fonts' size.
+void MeasureSampleInk(int& top, int& bottom) {
+  top = INT_MAX;
+  bottom = INT_MIN;
+  char32_t codepoint = 0;
+  for (const char* at = kSizingSample; int length = DecodeUtf8(at, &codepoint); at += length) {
+    SDL_Surface* glyph = RenderGlyph(codepoint);
+    if (glyph == nullptr) continue;
+    for (int y = 0; y < glyph->h; y++) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(glyph->pixels) +
+                                                        y * glyph->pitch);
+      for (int x = 0; x < glyph->w; x++) {
+        if ((row[x] >> 24) != 0) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+          break;
+        }
+      }
+    }
+    SDL_FreeSurface(glyph);
+  }
+}
+
+void CloseFonts() {
+  State& kit = Kit();
+  if (kit.font != nullptr) TTF_CloseFont(kit.font);
+  if (kit.edgeFont != nullptr) TTF_CloseFont(kit.edgeFont);
+  kit.font = nullptr;
+  kit.edgeFont = nullptr;
+}
+
+bool OpenFontsAt(const FontFile& file, int pixels) {
+  State& kit = Kit();
+  CloseFonts();
+  kit.font = TTF_OpenFontIndex(file.path, pixels, file.index);
+  kit.edgeFont = TTF_OpenFontIndex(file.path, pixels, file.index);
+  if (kit.font == nullptr || kit.edgeFont == nullptr) return false;
+  TTF_SetFontOutline(kit.edgeFont, kEdgePixels);
+  return true;
+}
+
+// The largest size at which the sample's ink, edge included, fits one overlay line, and how far
+// above its line's top a glyph's image then starts. Faces differ in how tall their line box is,
+// so this is measured, not assumed.
+bool OpenFontsSizedToTheLine(const FontFile& file) {
+  State& kit = Kit();
+  for (int pixels = kLargestFontPixels; pixels >= kSmallestFontPixels; pixels--) {
+    if (!OpenFontsAt(file, pixels)) return false;
+    int top = 0, bottom = 0;
+    MeasureSampleInk(top, bottom);
+    if (top > bottom) top = bottom = 0;  // a face without these characters: nothing to place
+    kit.fontPixels = pixels;
+    kit.glyphShift = top;
+    if (bottom - top + 1 <= kOverlayLineHeight) return true;
+  }
+  return true;  // the smallest size, clipped to its line
 }
 
 void FlushGlyphs() {
@@ -125,27 +206,20 @@ bool OpenOverlayFont() {
     Log("font: cannot start SDL_ttf: %s", TTF_GetError());
     return false;
   }
-  kit.font = TTF_OpenFontIndex(file.path, kFontPixels, file.index);
-  kit.edgeFont = TTF_OpenFontIndex(file.path, kFontPixels, file.index);
-  if (kit.font == nullptr || kit.edgeFont == nullptr) {
+  if (!OpenFontsSizedToTheLine(file)) {
     Log("font: cannot open %s: %s", file.path, TTF_GetError());
     CloseOverlayFont();
     return false;
   }
-  TTF_SetFontOutline(kit.edgeFont, kEdgePixels);
-  Log("font: %s (%s %s)%s", file.path, TTF_FontFaceFamilyName(kit.font),
-      TTF_FontFaceStyleName(kit.font),
+  Log("font: %s (%s %s) at %d pixels%s", file.path, TTF_FontFaceFamilyName(kit.font),
+      TTF_FontFaceStyleName(kit.font), kit.fontPixels,
       coversJapanese ? "" : "; it lacks Japanese characters, messages will show boxes");
   return true;
 }
 
 void CloseOverlayFont() {
-  State& kit = Kit();
   FlushGlyphs();
-  if (kit.font != nullptr) TTF_CloseFont(kit.font);
-  if (kit.edgeFont != nullptr) TTF_CloseFont(kit.edgeFont);
-  kit.font = nullptr;
-  kit.edgeFont = nullptr;
+  CloseFonts();
   if (TTF_WasInit() != 0) TTF_Quit();
 }
 
@@ -153,19 +227,23 @@ void DrawOverlay() {
   State& kit = Kit();
   const OverlayText& lines = MessagesToShow();
   if (kit.font == nullptr) return;
+  // Each line is clipped to its own 16 rows, so that no character of any face reaches another.
   for (int row = 0; row < lines.count; row++) {
     const OverlayLine& line = OverlayRow(lines, row);
+    SDL_Rect band = {0, row * kOverlayLineHeight, kit.back->w, kOverlayLineHeight};
+    SDL_SetClipRect(kit.back, &band);
     int x = 0;
     char32_t codepoint = 0;
     for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
       const Glyph& glyph = FindGlyph(codepoint);
       if (glyph.image != nullptr) {
-        SDL_Rect where = {x, row * kOverlayLineHeight, glyph.image->w, glyph.image->h};
+        SDL_Rect where = {x, band.y - kit.glyphShift, glyph.image->w, glyph.image->h};
         SDL_BlitSurface(glyph.image, nullptr, kit.back, &where);
       }
       x += glyph.advance;
     }
   }
+  SDL_SetClipRect(kit.back, nullptr);
 }
 
 }  // namespace sdlkit

@@ -39,6 +39,7 @@ struct Pacing {
 struct State {
   bool initialised = false;
   bool closed = false;
+  int desktopScale = 1;  // device pixels per screen pixel on a desktop scaled for high density
   bool focused = true;
   bool minimised = false;
   int lockFd = -1;
@@ -53,6 +54,8 @@ struct State {
 
   TTF_Font* font = nullptr;      // the overlay's white text
   TTF_Font* edgeFont = nullptr;  // the same face with a one-pixel outline, for the black edge
+  int fontPixels = 0;            // the size both are opened at, the largest that fits a line
+  int glyphShift = 0;            // glyph images start this many rows above their line's top
   Glyph glyphs[kGlyphSlots] = {};
   int glyphCount = 0;
 
@@ -76,6 +79,10 @@ void ProbeDisplayPacing();
 void ResetPacing();
 void WaitForFrameDeadline();
 void MeasurePresent(std::uint64_t ended);
+
+// The desktop's whole-number scale for a window of this size: GDK_SCALE, else the X server's
+// Xft.dpi over 96, at most what the display can show; 1 on an ordinary desktop.
+int DesktopScale(int width, int height);
 
 void FreeSprites();
 bool MakeWindowIcon();

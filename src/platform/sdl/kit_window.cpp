@@ -1,5 +1,7 @@
 // The SDL kit's window: set-up, start and shut-down, window messages with the pause, and input.
 
+#include <cmath>
+
 #include "../kit.h"
 #include "../kit_random.h"
 #include "../single_copy_lock.h"
@@ -37,6 +39,14 @@ bool CreateWindow() {
   State& kit = Kit();
   int clientWidth = static_cast<int>(Settings().width * Settings().scaleX + 0.5);
   int clientHeight = static_cast<int>(Settings().height * Settings().scaleY + 0.5);
+  // On a desktop scaled for a high-density screen the window keeps its intended size: each
+  // screen pixel is shown as a square of device pixels.
+  kit.desktopScale = Settings().windowed ? DesktopScale(clientWidth, clientHeight) : 1;
+  if (kit.desktopScale > 1) {
+    clientWidth *= kit.desktopScale;
+    clientHeight *= kit.desktopScale;
+    Log("desktop scaled by %d: the screen is shown enlarged", kit.desktopScale);
+  }
   // Hidden until the renderer is made: an OpenGL renderer may re-create the window under it.
   Uint32 flags = SDL_WINDOW_HIDDEN | (Settings().windowed ? 0 : SDL_WINDOW_FULLSCREEN);
   kit.window = SDL_CreateWindow(Settings().title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -81,6 +91,9 @@ bool CreateRenderer() {
   kit.screenTexture =
       SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                         Settings().width, Settings().height);
+  // Enlarged by whole factors only, and crisp: each pixel a square, never blurred.
+  if (kit.screenTexture != nullptr)
+    SDL_SetTextureScaleMode(kit.screenTexture, SDL_ScaleModeNearest);
   kit.back = SDL_CreateRGBSurfaceWithFormat(0, Settings().width, Settings().height, 16,
                                             SDL_PIXELFORMAT_RGB565);
   if (kit.back != nullptr) kit.lineRenderer = SDL_CreateSoftwareRenderer(kit.back);
@@ -91,20 +104,33 @@ bool CreateRenderer() {
   return true;
 }
 
-// Shows the window. Without a window manager nobody hands it the focus; take it, as a freshly
-// started program has it anyway.
-void ShowAndTakeFocus() {
+// Shows the window and asks for the focus, then believes the window system about whether it got
+// it: the focus events that follow decide from then on. Drivers without a window system (the
+// dummy and offscreen ones, on request only) have no focus to give and count as focused.
+void ShowAndAskForFocus() {
   State& kit = Kit();
   SDL_ShowWindow(kit.window);
   SDL_RaiseWindow(kit.window);
   SDL_SetWindowInputFocus(kit.window);
-  kit.focused = true;
-  kit.minimised = false;
+  SDL_PumpEvents();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool windowSystem = SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+  Uint32 flags = SDL_GetWindowFlags(kit.window);
+  kit.focused = !windowSystem || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  kit.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  if (!kit.focused) Log("the window did not get the focus at start");
 }
 
 bool Paused() {
   State& kit = Kit();
   return !Settings().alwaysRun && !kit.closed && (!kit.focused || kit.minimised);
+}
+
+// Shows the last presented frame again, for a window uncovered while no frames run.
+void ShowLastFrame() {
+  State& kit = Kit();
+  SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, nullptr);
+  SDL_RenderPresent(kit.renderer);
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -139,8 +165,13 @@ void WaitWhilePaused() {
   Log("paused: window %s", Kit().minimised ? "minimised" : "inactive");
   std::uint64_t started = SDL_GetPerformanceCounter();
   SDL_Event event;
-  while (Paused() && SDL_WaitEvent(&event) != 0)
+  while (Paused() && SDL_WaitEvent(&event) != 0) {
     HandleEvent(event);
+    bool uncovered =
+        event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                          event.window.event == SDL_WINDOWEVENT_RESTORED);
+    if (uncovered && Paused()) ShowLastFrame();
+  }
   double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started) /
                    static_cast<double>(SDL_GetPerformanceFrequency());
   Log("%s after %.1f s", Kit().closed ? "closed while paused" : "resumed", seconds);
@@ -189,7 +220,7 @@ int KitInit() {
   sdlkit::OpenOverlayFont();
   SeedKitRandom();
   SDL_DisableScreenSaver();
-  sdlkit::ShowAndTakeFocus();
+  sdlkit::ShowAndAskForFocus();
   sdlkit::ProbeDisplayPacing();
   kit.closed = false;
   kit.initialised = true;
@@ -227,8 +258,11 @@ KitPointer KitReadPointer() {
   int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
   SDL_GetGlobalMouseState(&globalX, &globalY);
   if (kit.window != nullptr) SDL_GetWindowPosition(kit.window, &windowX, &windowY);
-  return {static_cast<int>((globalX - windowX) / Settings().scaleX),
-          static_cast<int>((globalY - windowY) / Settings().scaleY)};
+  // Rounded down, so that the device pixels of one screen pixel all give that pixel, left of
+  // and above the window too.
+  double scale = kit.desktopScale;
+  return {static_cast<int>(std::floor((globalX - windowX) / (Settings().scaleX * scale))),
+          static_cast<int>(std::floor((globalY - windowY) / (Settings().scaleY * scale)))};
 }
 
 int KitReadButtons() {
