@@ -1,6 +1,7 @@
 # The native Windows program: the same game over the Win32 kit, one static .exe, and the game's
 # tests on the fake kit, run under Wine when cross-built.
-add_library(kit_common STATIC src/platform/kit_random.cpp src/platform/kit_settings.cpp src/platform/message_overlay.cpp
+add_library(kit_common STATIC src/platform/jpeg_structure.cpp
+  src/platform/kit_random.cpp src/platform/kit_settings.cpp src/platform/message_overlay.cpp
             src/platform/overlay_text.cpp src/platform/raster565.cpp)
 target_include_directories(kit_common PUBLIC src)
 
@@ -31,7 +32,13 @@ add_executable(game_tests tests/fake_kit.cpp tests/frame_loop_test.cpp tests/cre
 target_link_libraries(game_tests PRIVATE game gtest_main gmock)
 add_executable(kit_unit_tests tests/overlay_text_test.cpp tests/raster565_test.cpp)
 target_link_libraries(kit_unit_tests PRIVATE kit_common gtest_main gmock)
-foreach(test game_tests kit_unit_tests)
+# The imaging component's decoder on the sprite files every kit's decoder is tested on; Wine
+# reaches the source tree through its drive Z:.
+add_executable(kit_win32_tests tests/kit_win32_jpeg_test.cpp)
+target_include_directories(kit_win32_tests PRIVATE tests)
+target_link_libraries(kit_win32_tests PRIVATE kit_win32 gtest_main)
+target_compile_definitions(kit_win32_tests PRIVATE JPEG_CASES_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data/jpeg")
+foreach(test game_tests kit_unit_tests kit_win32_tests)
   target_link_options(${test} PRIVATE -static)
   add_test(NAME ${test} COMMAND ${test})
   set_tests_properties(${test} PROPERTIES TIMEOUT 600 ENVIRONMENT

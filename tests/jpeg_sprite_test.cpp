@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "jpeg_cases.h"
 #include "test_jpeg.h"
 
 namespace {
@@ -87,6 +88,38 @@ TEST(JpegSprite, QuantisesEachChannelToItsTopBits) {
   EXPECT_EQ(ToRgb565(0, 127, 0), 0x03E0);
   EXPECT_EQ(ToRgb565(127, 63, 0), 0x79E0);
 }
+
+class JpegFileCaseTest : public ::testing::TestWithParam<JpegFileCase> {};
+
+// The files every kit's decoder is run on: what loads shows its picture, what is refused says
+// why.
+TEST_P(JpegFileCaseTest, LoadsWhenEveryPixelDecodes) {
+  const JpegFileCase& c = GetParam();
+  Rgb565Image image;
+  char why[512] = "";
+  bool loaded =
+      DecodeJpegFile((std::string(JPEG_CASES_DIR) + "/" + c.file).c_str(), image, why, sizeof why);
+  ASSERT_EQ(loaded, c.loads) << why;
+  if (!c.loads) {
+    EXPECT_EQ(std::string(why).rfind("not a usable JPEG: ", 0), 0u) << why;
+    EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+    return;
+  }
+  ASSERT_EQ(image.width, kCaseSide);
+  ASSERT_EQ(image.height, kCaseSide);
+  for (int at : {5, 64, 120}) {
+    CaseRgb want = CaseColour(at, at);
+    ExpectNear(image.pixels[at * kCaseSide + at], {want.r, want.g, want.b}, c.file);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegFileCaseTest, ::testing::ValuesIn(kJpegFileCases),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           name = name.substr(0, name.find('.'));
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 class RefusedFileTest : public ::testing::Test {
  protected:

@@ -28,6 +28,7 @@ std::vector<unsigned char> MakeJpeg(int width, int height, JpegKind kind,
   jpeg_set_quality(&info, 100, TRUE);
   if (kind == JpegKind::Progressive) jpeg_simple_progression(&info);
   if (kind == JpegKind::Arithmetic) info.arith_code = TRUE;
+  if (kind == JpegKind::Restarts) info.restart_in_rows = 1;  // a restart marker every MCU row
   if (fullChroma) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * components);

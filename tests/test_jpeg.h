@@ -9,7 +9,7 @@ struct TestRgb {
   int r, g, b;
 };
 
-enum class JpegKind { Rgb, Grayscale, Progressive, AdobeCmyk, Arithmetic };
+enum class JpegKind { Rgb, Grayscale, Progressive, AdobeCmyk, Arithmetic, Restarts };
 
 // A JPEG of width x height whose pixel (x, y) is colour(x, y) (grayscale takes the red channel;
 // CMYK stores the colour as Adobe's inverted ink values with no black ink). Colour is stored at

@@ -166,8 +166,11 @@ bool DecodeJpegFile(const char* path, Rgb565Image& image, char* why, std::size_t
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
+    char reason[256];
     if (got == 0) {
       std::snprintf(why, whySize, "empty or unreadable file");
+    } else if (!CheckJpegStructure(bytes.data(), got, reason, sizeof reason)) {
+      std::snprintf(why, whySize, "not a usable JPEG: %s", reason);
     } else {
       ok = DecodeJpegBytes(bytes.data(), got, image, why, whySize);
     }

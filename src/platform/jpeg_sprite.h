@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr long kSpriteMaxFileBytes = 16L * 1024 * 1024;  // bigger files are refused unread
-constexpr int kSpriteMaxSide = 4096;                     // bigger pictures are refused undecoded
+#include "jpeg_structure.h"
 
 struct Rgb565Image {
   int width = 0;

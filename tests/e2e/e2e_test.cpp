@@ -401,6 +401,17 @@ TEST_P(ScaledDesktopTest, ShowsTheScreenEnlargedCrispWithThePointerInScreenPixel
   }
 }
 
+// Where the system itself is set to 200 % (a Wine prefix whose LogPixels is 192), the test run
+// says so and this case joins in.
+std::vector<ScaledDesktop> SystemScaled() {
+  const char* scale = std::getenv("QUILLOMARSH_E2E_SYSTEM_SCALE");
+  if (scale == nullptr || std::string(scale) != "2") return {};
+  return {ScaledDesktop{"SystemSetting", nullptr, nullptr}};
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScaledDesktopTest);
+INSTANTIATE_TEST_SUITE_P(System, ScaledDesktopTest, ::testing::ValuesIn(SystemScaled()),
+                         [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Desktops, ScaledDesktopTest,
                          ::testing::Values(ScaledDesktop{"GdkScale", "2", nullptr},
                                            ScaledDesktop{"XftDpi", nullptr,

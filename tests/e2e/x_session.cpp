@@ -114,9 +114,38 @@ VirtualDisplay::VirtualDisplay() {
   name_ = ":" + number;
   display_ = XOpenDisplay(name_.c_str());
   if (display_ == nullptr) throw std::runtime_error("cannot open " + name_);
+  const char* manager = std::getenv("QUILLOMARSH_E2E_WINDOW_MANAGER");
+  if (manager != nullptr && *manager != '\0') StartWindowManager(manager);
+}
+
+namespace {
+bool WindowManagerRuns(Display* x);
+}  // namespace
+
+void VirtualDisplay::StartWindowManager(const char* command) {
+  manager_ = fork();
+  if (manager_ == 0) {
+    DieWithParent();
+    setenv("DISPLAY", name_.c_str(), 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp(command, command, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // A window manager announces itself by selecting redirection on the root window; wait for it.
+  for (int i = 0; i < 500; i++) {
+    if (WindowManagerRuns(display_)) return;
+    std::this_thread::sleep_for(10ms);
+  }
+  throw std::runtime_error(std::string(command) + " did not take the display");
 }
 
 VirtualDisplay::~VirtualDisplay() {
+  if (manager_ > 0) {
+    kill(manager_, SIGTERM);
+    waitpid(manager_, nullptr, 0);
+  }
   if (display_ != nullptr) XCloseDisplay(display_);
   if (server_ > 0) {
     kill(server_, SIGTERM);
@@ -227,20 +256,51 @@ std::string WindowName(Display* x, Window window) {
   return result;
 }
 
-std::vector<Window> TopLevelWindowsNamed(Display* x, const std::string& name) {
-  Window root, parent, *children = nullptr;
+// Viewable windows with the name among the root's children, or theirs where a window manager
+// has put each client window into a frame of its own.
+void FindWindowsNamed(Display* x, Window parent, const std::string& name, int depth,
+                      std::vector<Window>& found) {
+  Window root, grandparent, *children = nullptr;
   unsigned count = 0;
-  std::vector<Window> found;
-  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return found;
+  if (XQueryTree(x, parent, &root, &grandparent, &children, &count) == 0) return;
   for (unsigned i = 0; i < count; i++) {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(x, children[i], &attributes) != 0 &&
-        attributes.map_state == IsViewable && WindowName(x, children[i]) == name) {
+    if (XGetWindowAttributes(x, children[i], &attributes) == 0 ||
+        attributes.map_state != IsViewable) {
+      continue;
+    }
+    if (WindowName(x, children[i]) == name) {
       found.push_back(children[i]);
+    } else if (depth > 0) {
+      FindWindowsNamed(x, children[i], name, depth - 1, found);
     }
   }
   if (children != nullptr) XFree(children);
+}
+
+std::vector<Window> TopLevelWindowsNamed(Display* x, const std::string& name) {
+  std::vector<Window> found;
+  FindWindowsNamed(x, DefaultRootWindow(x), name, 2, found);
   return found;
+}
+
+// Whether a window manager runs: it alone may redirect the root window's children.
+bool WindowManagerRuns(Display* x) {
+  XWindowAttributes root;
+  XGetWindowAttributes(x, DefaultRootWindow(x), &root);
+  return (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// A click at window coordinates x, y, as a person gives a window the focus where a window
+// manager decides who has it. The middle button: the program reads it but does nothing with it.
+void ClickAt(Display* d, Window window, int x, int y) {
+  int rootX = 0, rootY = 0;
+  Window child;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
+  XTestFakeButtonEvent(d, 2, True, CurrentTime);
+  XTestFakeButtonEvent(d, 2, False, CurrentTime);
+  XSync(d, False);
 }
 
 }  // namespace
@@ -318,6 +378,10 @@ void ProgramWindow::Close() const {
 }
 
 void ProgramWindow::Focus() const {
+  if (WindowManagerRuns(display_.x())) {
+    ClickAt(display_.x(), window_, 320, 240);
+    return;
+  }
   XSetInputFocus(display_.x(), window_, RevertToParent, CurrentTime);
   XSync(display_.x(), False);
 }
@@ -358,6 +422,10 @@ void OtherWindow::Uncover() const {
 }
 
 void OtherWindow::Focus() const {
+  if (WindowManagerRuns(x_)) {
+    ClickAt(x_, window_, 10, 10);
+    return;
+  }
   XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
   XSync(x_, False);
 }

@@ -34,7 +34,8 @@ struct Screenshot {
 bool Near(Rgb a, Rgb b, int tolerance = 24);
 bool operator==(const Rgb& a, const Rgb& b);
 
-// An Xvfb server on a free display number, torn down with the object.
+// An Xvfb server on a free display number, torn down with the object; with a window manager
+// in it when QUILLOMARSH_E2E_WINDOW_MANAGER names one (such as openbox).
 class VirtualDisplay {
  public:
   VirtualDisplay();
@@ -49,7 +50,10 @@ class VirtualDisplay {
   Display* x() const { return display_; }
 
  private:
+  void StartWindowManager(const char* command);
+
   pid_t server_ = -1;
+  pid_t manager_ = -1;
   std::string name_;
   Display* display_ = nullptr;
 };

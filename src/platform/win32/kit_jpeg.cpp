@@ -73,6 +73,11 @@ bool Failed(HRESULT result, const char* step, char* why, std::size_t whySize) {
 bool DecodeSpriteFile(const char* path, Rgb565Image& image, char* why, std::size_t whySize) {
   std::vector<unsigned char> bytes;
   if (!ReadWholeFile(path, bytes, why, whySize)) return false;
+  char reason[256];
+  if (!CheckJpegStructure(bytes.data(), bytes.size(), reason, sizeof reason)) {
+    std::snprintf(why, whySize, "not a usable JPEG: %s", reason);
+    return false;
+  }
   ComPointer<IWICImagingFactory> factory;
   ComPointer<IWICStream> stream;
   ComPointer<IWICBitmapDecoder> decoder;

@@ -28,18 +28,16 @@ double Seconds(std::int64_t ticks) {
   return static_cast<double>(ticks) / static_cast<double>(Kit().frequency.QuadPart);
 }
 
-void ShowBackBuffer() {
+}  // namespace
+
+void ShowBackBuffer(HDC dc) {
   State& kit = Kit();
-  if (kit.window == nullptr) return;
-  HDC dc = GetDC(kit.window);
   RECT client;
   GetClientRect(kit.window, &client);
+  SetStretchBltMode(dc, COLORONCOLOR);  // enlarged pixel by pixel, never blended
   StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, Settings().width,
              Settings().height, SRCCOPY);
-  ReleaseDC(kit.window, dc);
 }
-
-}  // namespace
 
 // DwmFlush returns once the compositor has shown a frame; where that happens at 60 Hz it paces
 // the program, but it may return at once (no composition, some emulations), so it is measured.
@@ -99,6 +97,10 @@ void KitPresent() {
   if (!kit.initialised) return;
   winkit::DrawOverlay();
   winkit::WaitForFrame();
-  winkit::ShowBackBuffer();
+  if (kit.window != nullptr) {
+    HDC dc = GetDC(kit.window);
+    winkit::ShowBackBuffer(dc);
+    ReleaseDC(kit.window, dc);
+  }
   if (kit.presents++ == 0) winkit::Log("first frame shown");
 }

@@ -25,6 +25,7 @@ struct State {
   bool active = true;
   bool minimised = false;
   bool fullScreenMode = false;  // the display mode was changed and must be put back
+  int desktopScale = 1;         // device pixels per screen pixel on a high-density display
 
   HINSTANCE instance = nullptr;
   wchar_t className[128] = L"";
@@ -62,6 +63,9 @@ bool DecodeSpriteFile(const char* path, Rgb565Image& image, char* why, std::size
 bool OpenOverlayFont();
 void CloseOverlayFont();
 void DrawOverlay();
+
+// Blits the back buffer over the whole client area of the window.
+void ShowBackBuffer(HDC dc);
 
 void ProbeDisplayPacing();
 void WaitForFrame();

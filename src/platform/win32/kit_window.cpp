@@ -1,5 +1,7 @@
 // The Win32 kit's window: set-up, start and shut-down, window messages with the pause, input.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "../kit.h"
@@ -39,13 +41,10 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
     case WM_SYSCOMMAND:  // the screen saver stays off while the program runs
       if ((w & 0xFFF0) == SC_SCREENSAVE || (w & 0xFFF0) == SC_MONITORPOWER) return 0;
       break;
-    case WM_PAINT: {
+    case WM_PAINT: {  // uncovered or restored, paused or not: the last frame again
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
-      RECT client;
-      GetClientRect(window, &client);
-      StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, Settings().width,
-                 Settings().height, SRCCOPY);
+      ShowBackBuffer(dc);
       EndPaint(window, &paint);
       return 0;
     }
@@ -91,6 +90,22 @@ bool CreateBackBuffer() {
   return true;
 }
 
+// The system's whole-number scale for a high-density display: its DPI over 96, rounded down
+// (150 % stays at 1, so every pixel stays crisp), at most what the screen can show. The program
+// declares itself DPI-aware so that Windows does not enlarge it blurred in its place.
+int DesktopScale() {
+  SetProcessDPIAware();
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  int scale = std::max(1, dpi / 96);
+  while (scale > 1 && (Settings().width * scale > GetSystemMetrics(SM_CXSCREEN) ||
+                       Settings().height * scale > GetSystemMetrics(SM_CYSCREEN))) {
+    scale--;
+  }
+  return scale;
+}
+
 bool CreateTheWindow() {
   State& kit = Kit();
   WNDCLASSEXW windowClass = {};
@@ -109,8 +124,13 @@ bool CreateTheWindow() {
   }
   DWORD style =
       Settings().windowed ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX : WS_POPUP;
-  RECT area = {0, 0, static_cast<LONG>(Settings().width * Settings().scaleX + 0.5),
-               static_cast<LONG>(Settings().height * Settings().scaleY + 0.5)};
+  kit.desktopScale = Settings().windowed ? DesktopScale() : 1;
+  if (kit.desktopScale > 1) {
+    Log("desktop scaled by %d: the screen is shown enlarged", kit.desktopScale);
+  }
+  RECT area = {0, 0,
+               static_cast<LONG>(Settings().width * Settings().scaleX * kit.desktopScale + 0.5),
+               static_cast<LONG>(Settings().height * Settings().scaleY * kit.desktopScale + 0.5)};
   AdjustWindowRectEx(&area, style, FALSE, 0);
   int outerWidth = area.right - area.left, outerHeight = area.bottom - area.top;
   int x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
@@ -215,9 +235,12 @@ int KitInit() {
   winkit::OpenOverlayFont();
   SeedKitRandom();
   SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+  // Asks to be the active window, then believes the system about whether it became one:
+  // WM_ACTIVATE says so from then on.
   ShowWindow(kit.window, SW_SHOW);
   SetForegroundWindow(kit.window);
-  kit.active = true;
+  kit.active = GetForegroundWindow() == kit.window;
+  if (!kit.active) Log("the window did not get the focus at start");
   winkit::ProbeDisplayPacing();
   kit.closed = false;
   kit.initialised = true;
@@ -252,8 +275,11 @@ KitPointer KitReadPointer() {
   POINT pointer = {};
   GetCursorPos(&pointer);
   if (kit.window != nullptr) ScreenToClient(kit.window, &pointer);  // not clamped to the window
-  return {static_cast<int>(pointer.x / Settings().scaleX),
-          static_cast<int>(pointer.y / Settings().scaleY)};
+  // Rounded down, so that the device pixels of one screen pixel all give that pixel, left of
+  // and above the window too.
+  double scale = kit.desktopScale;
+  return {static_cast<int>(std::floor(pointer.x / (Settings().scaleX * scale))),
+          static_cast<int>(std::floor(pointer.y / (Settings().scaleY * scale)))};
 }
 
 int KitReadButtons() {

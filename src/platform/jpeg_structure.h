@@ -1,0 +1,16 @@
+// The checks every kit makes on a sprite's JPEG data before its decoder sees it, so that all
+// kits refuse the same files for the same reasons, whatever their decoder would put up with.
+#pragma once
+
+#include <cstddef>
+
+constexpr long kSpriteMaxFileBytes = 16L * 1024 * 1024;  // bigger files are refused unread
+constexpr int kSpriteMaxSide = 4096;                     // bigger pictures are refused undecoded
+
+// Walks the JPEG's segments and picture data without decoding them. False, with the reason in
+// why ("Not a JPEG file: ...", "picture of 5000x40 is over 4096x4096", "Premature end of JPEG
+// file", "Corrupt JPEG data: ..."), for data that is not a JPEG of 8-bit samples within the size
+// limits, that ends before its last picture data does, or whose picture data is broken by a
+// marker that does not belong there: a decoder would fill what follows with gray.
+bool CheckJpegStructure(const unsigned char* data, std::size_t size, char* why,
+                        std::size_t whySize);

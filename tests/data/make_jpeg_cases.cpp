@@ -1,0 +1,111 @@
+// Writes the sprite files every kit's decoder is tested on (tests/data/jpeg/): pictures as
+// editors and cameras write them, with harmless oddities, and pictures whose pixels cannot all
+// be decoded. `cmake --build --preset default --target jpeg-cases` remakes them.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../jpeg_cases.h"
+#include "../test_jpeg.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Picture(JpegKind kind = JpegKind::Rgb) {
+  return MakeJpeg(kCaseSide, kCaseSide, kind, [](int x, int y) {
+    CaseRgb c = CaseColour(x, y);
+    return TestRgb{c.r, c.g, c.b};
+  });
+}
+
+// Where the marker FF `code` starts, or the end if there is none.
+std::size_t Find(const Bytes& bytes, unsigned char code) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i++) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == code) return i;
+  }
+  return bytes.size();
+}
+
+Bytes Insert(Bytes bytes, std::size_t at, const Bytes& more) {
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
+  return bytes;
+}
+
+// Bytes that belong to no segment, between the JFIF header and the quantisation tables.
+Bytes ExtraneousBytes() {
+  Bytes bytes = Picture();
+  return Insert(bytes, Find(bytes, 0xDB), {0x00, 0x12, 0x34, 0x56});
+}
+
+// Fill bytes before a marker, which the standard allows.
+Bytes FillBytes() {
+  Bytes bytes = Picture();
+  return Insert(bytes, Find(bytes, 0xDB), {0xFF, 0xFF, 0xFF});
+}
+
+// Data after the end of the picture, as some cameras append.
+Bytes TrailingBytes() {
+  Bytes bytes = Picture();
+  return Insert(bytes, bytes.size(), {'E', 'X', 'T', 'R', 'A', 0xFF, 0xD8, 0x00});
+}
+
+// A JFIF header of version 2.01, which libjpeg does not know.
+Bytes UnknownJfifVersion() {
+  Bytes bytes = Picture();
+  std::size_t app0 = Find(bytes, 0xE0);
+  bytes[app0 + 9] = 2;  // FF E0, length (2), "JFIF\0" (5), major, minor
+  return bytes;
+}
+
+// An Adobe segment, in place of the JFIF one, with a colour transform code that no one defined.
+Bytes UnknownAdobeTransform() {
+  Bytes bytes = Picture();
+  std::size_t app0 = Find(bytes, 0xE0);
+  std::size_t length = bytes[app0 + 2] * 256 + bytes[app0 + 3];
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(app0),
+              bytes.begin() + static_cast<std::ptrdiff_t>(app0 + 2 + length));
+  Bytes adobe = {0xFF, 0xEE, 0x00, 0x0E, 'A',  'd',  'o',  'b',
+                 'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x07};
+  return Insert(bytes, app0, adobe);
+}
+
+// The file cut off half-way through its picture data.
+Bytes Truncated() {
+  Bytes bytes = Picture();
+  std::size_t scan = Find(bytes, 0xDA);
+  bytes.resize(scan + (bytes.size() - scan) / 2);
+  return bytes;
+}
+
+// A marker in the middle of the picture data, as where a file was spliced or damaged: the
+// data after it is lost.
+Bytes CorruptScan() {
+  Bytes bytes = Picture();
+  std::size_t scan = Find(bytes, 0xDA);
+  std::size_t middle = scan + (bytes.size() - scan) / 3;
+  bytes[middle] = 0xFF;
+  bytes[middle + 1] = 0xD3;  // a restart marker, in a picture that has no restart interval
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
+    return 2;
+  }
+  std::string dir = argv[1];
+  WriteFile(dir + "/plain.jpg", Picture());
+  WriteFile(dir + "/progressive.jpg", Picture(JpegKind::Progressive));
+  WriteFile(dir + "/restart-markers.jpg", Picture(JpegKind::Restarts));
+  WriteFile(dir + "/fill-bytes.jpg", FillBytes());
+  WriteFile(dir + "/trailing-bytes.jpg", TrailingBytes());
+  WriteFile(dir + "/extraneous-bytes.jpg", ExtraneousBytes());
+  WriteFile(dir + "/jfif-version-2.jpg", UnknownJfifVersion());
+  WriteFile(dir + "/adobe-transform-7.jpg", UnknownAdobeTransform());
+  WriteFile(dir + "/truncated.jpg", Truncated());
+  WriteFile(dir + "/corrupt-scan.jpg", CorruptScan());
+  return 0;
+}

@@ -1,0 +1,38 @@
+// The sprite files in tests/data/jpeg/ and what every kit's decoder must make of them: the same
+// table is run against libjpeg on Linux and the Windows Imaging Component under Wine.
+#pragma once
+
+#include <ostream>
+
+// Every picture is a square of kCaseSide pixels, coloured CaseColour(x, y): a gradient, so that
+// its picture data is long enough to cut and to damage.
+constexpr int kCaseSide = 128;
+struct CaseRgb {
+  int r, g, b;
+};
+constexpr CaseRgb CaseColour(int x, int y) {
+  return {x * 2, y * 2, 255 - x - y / 2};
+}
+
+struct JpegFileCase {
+  const char* file;
+  bool loads;          // every pixel decodes, whatever libjpeg warned of on the way
+  const char* reason;  // for a refused file: what its log line says after "not a usable JPEG: "
+};
+
+constexpr JpegFileCase kJpegFileCases[] = {
+    {"plain.jpg", true, ""},
+    {"progressive.jpg", true, ""},
+    {"restart-markers.jpg", true, ""},    // restart markers where the picture says they are
+    {"fill-bytes.jpg", true, ""},         // 0xFF fill before a marker
+    {"trailing-bytes.jpg", true, ""},     // data after the end of the picture
+    {"extraneous-bytes.jpg", true, ""},   // bytes between segments
+    {"jfif-version-2.jpg", true, ""},     // an unknown JFIF version
+    {"adobe-transform-7.jpg", true, ""},  // an unknown Adobe colour transform
+    {"truncated.jpg", false, "Premature end of JPEG file"},  // pixels past the end are missing
+    {"corrupt-scan.jpg", false, "Corrupt JPEG data"},        // pixels after the damage are guessed
+};
+
+inline void PrintTo(const JpegFileCase& c, std::ostream* out) {
+  *out << c.file;
+}
