@@ -1,18 +1,13 @@
 # The native Windows program: the same game over the Win32 kit, one static .exe, and the game's
 # tests on the fake kit, run under Wine when cross-built.
-add_library(kit_common STATIC src/platform/jpeg_structure.cpp
-  src/platform/kit_random.cpp src/platform/kit_settings.cpp src/platform/message_overlay.cpp
-            src/platform/overlay_text.cpp src/platform/raster565.cpp)
-target_include_directories(kit_common PUBLIC src)
-
 add_library(kit_win32 STATIC
   src/platform/win32/kit_window.cpp
-  src/platform/win32/kit_draw.cpp
   src/platform/win32/kit_jpeg.cpp
   src/platform/win32/kit_log.cpp
+  src/platform/win32/kit_overlay.cpp
   src/platform/win32/kit_present.cpp
-  src/platform/win32/kit_text.cpp)
-target_link_libraries(kit_win32 PUBLIC kit_common gdi32 user32 ole32 windowscodecs dwmapi uuid)
+  $<TARGET_OBJECTS:kit_core>)
+target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 windowscodecs dwmapi uuid)
 
 set(RUN_DIR ${CMAKE_BINARY_DIR}/run)
 add_executable(quillomarsh WIN32 res/quillomarsh.rc)
@@ -31,7 +26,7 @@ add_executable(game_tests tests/fake_kit.cpp tests/frame_loop_test.cpp tests/cre
                tests/kind_buttons_test.cpp)
 target_link_libraries(game_tests PRIVATE game gtest_main gmock)
 add_executable(kit_unit_tests tests/overlay_text_test.cpp tests/raster565_test.cpp)
-target_link_libraries(kit_unit_tests PRIVATE kit_common gtest_main gmock)
+target_link_libraries(kit_unit_tests PRIVATE kit_win32 gtest_main gmock)
 # The imaging component's decoder on the sprite files every kit's decoder is tested on; Wine
 # reaches the source tree through its drive Z:.
 add_executable(kit_win32_tests tests/kit_win32_jpeg_test.cpp)

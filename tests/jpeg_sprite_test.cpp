@@ -1,5 +1,6 @@
 // Sprite decoding: the kinds of JPEG a user may have, and every file that must be refused.
-#include "platform/jpeg_sprite.h"
+#include "platform/posix/jpeg_sprite.h"
+#include "platform/core/sprite_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,7 +99,7 @@ TEST_P(JpegFileCaseTest, LoadsWhenEveryPixelDecodes) {
   Rgb565Image image;
   char why[512] = "";
   bool loaded =
-      DecodeJpegFile((std::string(JPEG_CASES_DIR) + "/" + c.file).c_str(), image, why, sizeof why);
+      LoadSpriteImage((std::string(JPEG_CASES_DIR) + "/" + c.file).c_str(), image, why, sizeof why);
   ASSERT_EQ(loaded, c.loads) << why;
   if (!c.loads) {
     EXPECT_EQ(std::string(why).rfind("not a usable JPEG: ", 0), 0u) << why;
@@ -130,7 +131,7 @@ class RefusedFileTest : public ::testing::Test {
   std::string Refusal(const std::string& name) {
     Rgb565Image image;
     char why[512] = "";
-    bool ok = DecodeJpegFile((dir + "/" + name).c_str(), image, why, sizeof why);
+    bool ok = LoadSpriteImage((dir + "/" + name).c_str(), image, why, sizeof why);
     if (!ok) {
       EXPECT_TRUE(image.pixels.empty());
     }

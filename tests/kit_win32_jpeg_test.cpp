@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jpeg_cases.h"
-#include "platform/win32/kit_win32.h"
+#include "platform/core/sprite_file.h"
 
 #include <objbase.h>
 
@@ -21,8 +21,8 @@ TEST_P(Win32JpegFileCaseTest, LoadsWhenEveryPixelDecodes) {
   const JpegFileCase& c = GetParam();
   Rgb565Image image;
   char why[512] = "";
-  bool loaded = winkit::DecodeSpriteFile((std::string(JPEG_CASES_DIR) + "/" + c.file).c_str(),
-                                         image, why, sizeof why);
+  bool loaded =
+      LoadSpriteImage((std::string(JPEG_CASES_DIR) + "/" + c.file).c_str(), image, why, sizeof why);
   ASSERT_EQ(loaded, c.loads) << why;
   if (!c.loads) {
     EXPECT_EQ(std::string(why).rfind("not a usable JPEG: ", 0), 0u) << why;

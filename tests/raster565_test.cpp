@@ -1,5 +1,5 @@
 // Drawing into an RGB565 picture in memory: the rectangle convention, lines and sprites, clipped.
-#include "platform/raster565.h"
+#include "platform/core/raster565.h"
 
 #include <gtest/gtest.h>
 
@@ -93,21 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
                  63, [](const Canvas& c) { return c.Count(10, 19, 30, 21) == 63; }},
         DrawCase{"ZeroThickness", [](Surface565& s) { DrawLine565(s, 10, 20, 30, 25, kInk, 0); }, 0,
                  [](const Canvas&) { return true; }},
-        DrawCase{"SpriteWithKey",
-                 [](Surface565& s) { BlitSprite565(s, 10, 10, HalfBlackSprite(), true); }, 0,
-                 [](const Canvas& c) {
-                   return c.Count(12, 10, 13, 11, 0xFFFF) == 4 &&
-                          c.Count(10, 10, 11, 11, 0x1111) == 4;
-                 }},
+        DrawCase{
+            "SpriteWithKey",
+            [](Surface565& s) { BlitSprite565(s, 10, 10, MakeSprite565(HalfBlackSprite()), true); },
+            0,
+            [](const Canvas& c) {
+              return c.Count(12, 10, 13, 11, 0xFFFF) == 4 && c.Count(10, 10, 11, 11, 0x1111) == 4;
+            }},
         DrawCase{"SpriteWithoutKey",
-                 [](Surface565& s) { BlitSprite565(s, 10, 10, HalfBlackSprite(), false); }, 0,
-                 [](const Canvas& c) { return c.Count(10, 10, 11, 11, 0) == 4; }},
+                 [](Surface565& s) {
+                   BlitSprite565(s, 10, 10, MakeSprite565(HalfBlackSprite()), false);
+                 },
+                 0, [](const Canvas& c) { return c.Count(10, 10, 11, 11, 0) == 4; }},
         DrawCase{
             "SpritePartlyOff",
-            [](Surface565& s) { BlitSprite565(s, -3, 47, HalfBlackSprite(), true); }, 0,
-            [](const Canvas& c) { return c.Total(0xFFFF) == 1 && c.pixels[47 * 64] == 0xFFFF; }},
+            [](Surface565& s) { BlitSprite565(s, -3, 47, MakeSprite565(HalfBlackSprite()), true); },
+            0, [](const Canvas& c) { return c.Total(0xFFFF) == 1 && c.pixels[47 * 64] == 0xFFFF; }},
         DrawCase{"SpriteFarOff",
-                 [](Surface565& s) { BlitSprite565(s, INT_MAX, INT_MIN, HalfBlackSprite(), true); },
+                 [](Surface565& s) {
+                   BlitSprite565(s, INT_MAX, INT_MIN, MakeSprite565(HalfBlackSprite()), true);
+                 },
                  0, [](const Canvas& c) { return c.Total(0x1111) == 64 * 48; }}),
     [](const auto& info) { return std::string(info.param.name); });
 

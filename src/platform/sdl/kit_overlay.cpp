@@ -6,8 +6,9 @@
 #include <climits>
 #include <cstdio>
 
-#include "../kit.h"
 #include "kit_sdl.h"
+#include "platform/core/message_overlay.h"
+#include "platform/kit.h"
 
 namespace sdlkit {
 namespace {
@@ -223,9 +224,10 @@ void CloseOverlayFont() {
   if (TTF_WasInit() != 0) TTF_Quit();
 }
 
-void DrawOverlay() {
-  State& kit = Kit();
-  const OverlayText& lines = MessagesToShow();
+}  // namespace sdlkit
+
+void BackendDrawOverlay(const OverlayText& lines) {
+  sdlkit::State& kit = sdlkit::Kit();
   if (kit.font == nullptr) return;
   // Each line is clipped to its own 16 rows, so that no character of any face reaches another.
   for (int row = 0; row < lines.count; row++) {
@@ -235,7 +237,7 @@ void DrawOverlay() {
     int x = 0;
     char32_t codepoint = 0;
     for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
-      const Glyph& glyph = FindGlyph(codepoint);
+      const sdlkit::Glyph& glyph = sdlkit::FindGlyph(codepoint);
       if (glyph.image != nullptr) {
         SDL_Rect where = {x, band.y - kit.glyphShift, glyph.image->w, glyph.image->h};
         SDL_BlitSurface(glyph.image, nullptr, kit.back, &where);
@@ -245,5 +247,3 @@ void DrawOverlay() {
   }
   SDL_SetClipRect(kit.back, nullptr);
 }
-
-}  // namespace sdlkit

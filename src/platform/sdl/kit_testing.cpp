@@ -4,12 +4,11 @@
 #include "kit_sdl.h"
 
 std::uint16_t KitTestBackPixel(int x, int y) {
-  SDL_Surface* back = sdlkit::Kit().back;
-  if (back == nullptr || x < 0 || y < 0 || x >= back->w || y >= back->h) return 0;
-  const auto* row = static_cast<const std::uint8_t*>(back->pixels) + y * back->pitch;
-  return reinterpret_cast<const std::uint16_t*>(row)[x];
+  const Surface565& back = Core().back;
+  if (back.pixels == nullptr || x < 0 || y < 0 || x >= back.width || y >= back.height) return 0;
+  return back.pixels[static_cast<std::size_t>(y) * back.pitch + x];
 }
 
 void KitTestSetPacing(bool on) {
-  sdlkit::Kit().pacing.unpaced = !on;
+  Core().unpaced = !on;
 }

@@ -1,11 +1,11 @@
-// The SDL kit's window: set-up, start and shut-down, window messages with the pause, and input.
+// The SDL kit's window: start and shut-down, window messages, and input.
 
 #include <cmath>
 
-#include "../kit.h"
-#include "../kit_random.h"
-#include "../single_copy_lock.h"
 #include "kit_sdl.h"
+#include "platform/core/kit_random.h"
+#include "platform/kit.h"
+#include "platform/posix/single_copy_lock.h"
 
 namespace sdlkit {
 
@@ -16,23 +16,20 @@ State& Kit() {
 
 namespace {
 
-void Shutdown() {
+void DestroyWindow() {
   State& kit = Kit();
-  FreeSprites();
   CloseOverlayFont();
-  if (kit.lineRenderer != nullptr) SDL_DestroyRenderer(kit.lineRenderer);
   if (kit.back != nullptr) SDL_FreeSurface(kit.back);
   if (kit.screenTexture != nullptr) SDL_DestroyTexture(kit.screenTexture);
   if (kit.renderer != nullptr) SDL_DestroyRenderer(kit.renderer);
   if (kit.window != nullptr) SDL_DestroyWindow(kit.window);
-  kit.lineRenderer = nullptr;
   kit.back = nullptr;
   kit.screenTexture = nullptr;
   kit.renderer = nullptr;
   kit.window = nullptr;
+  Core().back = {};
   SDL_EnableScreenSaver();
   SDL_Quit();
-  kit.initialised = false;
 }
 
 bool CreateWindow() {
@@ -96,11 +93,12 @@ bool CreateRenderer() {
     SDL_SetTextureScaleMode(kit.screenTexture, SDL_ScaleModeNearest);
   kit.back = SDL_CreateRGBSurfaceWithFormat(0, Settings().width, Settings().height, 16,
                                             SDL_PIXELFORMAT_RGB565);
-  if (kit.back != nullptr) kit.lineRenderer = SDL_CreateSoftwareRenderer(kit.back);
-  if (kit.screenTexture == nullptr || kit.back == nullptr || kit.lineRenderer == nullptr) {
+  if (kit.screenTexture == nullptr || kit.back == nullptr) {
     Log("cannot create the drawing surface: %s", SDL_GetError());
     return false;
   }
+  Core().back = {static_cast<std::uint16_t*>(kit.back->pixels), kit.back->w, kit.back->h,
+                 kit.back->pitch / 2};
   return true;
 }
 
@@ -116,14 +114,9 @@ void ShowAndAskForFocus() {
   const char* driver = SDL_GetCurrentVideoDriver();
   bool windowSystem = SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
   Uint32 flags = SDL_GetWindowFlags(kit.window);
-  kit.focused = !windowSystem || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-  kit.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
-  if (!kit.focused) Log("the window did not get the focus at start");
-}
-
-bool Paused() {
-  State& kit = Kit();
-  return !Settings().alwaysRun && !kit.closed && (!kit.focused || kit.minimised);
+  Core().focused = !windowSystem || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  Core().minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  if (!Core().focused) Log("the window did not get the focus at start");
 }
 
 // Shows the last presented frame again, for a window uncovered while no frames run.
@@ -134,74 +127,83 @@ void ShowLastFrame() {
 }
 
 void HandleEvent(const SDL_Event& event) {
-  State& kit = Kit();
-  if (event.type == SDL_QUIT) kit.closed = true;
+  KitCore& core = Core();
+  if (event.type == SDL_QUIT) core.closed = true;
   if (event.type != SDL_WINDOWEVENT) return;
   switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      kit.closed = true;
+      core.closed = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      kit.focused = true;
+      core.focused = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      kit.focused = false;
+      core.focused = false;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-      kit.minimised = true;
+      core.minimised = true;
       break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-      kit.minimised = false;
+      core.minimised = false;
       break;
     default:
       break;
   }
-}
-
-// Holds the caller while the window is inactive, blocked on the event queue.
-void WaitWhilePaused() {
-  if (!Paused()) return;
-  Log("paused: window %s", Kit().minimised ? "minimised" : "inactive");
-  std::uint64_t started = SDL_GetPerformanceCounter();
-  SDL_Event event;
-  while (Paused() && SDL_WaitEvent(&event) != 0) {
-    HandleEvent(event);
-    bool uncovered =
-        event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                          event.window.event == SDL_WINDOWEVENT_RESTORED);
-    if (uncovered && Paused()) ShowLastFrame();
-  }
-  double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started) /
-                   static_cast<double>(SDL_GetPerformanceFrequency());
-  Log("%s after %.1f s", Kit().closed ? "closed while paused" : "resumed", seconds);
-  ResetPacing();
+  bool uncovered = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_RESTORED;
+  if (uncovered && KitPaused()) ShowLastFrame();
 }
 
 }  // namespace
 }  // namespace sdlkit
 
 using sdlkit::Kit;
-using sdlkit::Log;
 using sdlkit::State;
+
+void BackendPollEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0)
+    sdlkit::HandleEvent(event);
+}
+
+bool BackendWaitForEvent() {
+  SDL_Event event;
+  if (SDL_WaitEvent(&event) == 0) return false;
+  sdlkit::HandleEvent(event);
+  return true;
+}
+
+void BackendShutdown() {
+  sdlkit::DestroyWindow();
+}
+
+void BackendReleaseSingleCopy() {
+  ReleaseSingleCopyLock(Kit().lockFd);
+  Kit().lockFd = -1;
+}
 
 int KitInit() {
   State& kit = Kit();
-  if (kit.initialised) return 0;
+  if (Core().initialised) return 0;
   // The lock comes first: a refused second copy must not touch the running copy's log.
   char lockNote[600] = "";
   kit.lockFd = AcquireSingleCopyLock(Settings().title, lockNote, sizeof lockNote);
   if (kit.lockFd == kLockHeldElsewhere) return -1;
-  sdlkit::OpenLog();
+  OpenLog();
   Log("%s starting (SDL %d.%d.%d)", Settings().title, SDL_MAJOR_VERSION, SDL_MINOR_VERSION,
       SDL_PATCHLEVEL);
   if (kit.lockFd == kLockUnavailable) Log("running without the single-copy lock: %s", lockNote);
+  auto fail = [] {
+    sdlkit::DestroyWindow();
+    FreeSprites();
+    return -1;
+  };
 
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     Log("cannot start SDL: %s", SDL_GetError());
-    sdlkit::Shutdown();
-    return -1;
+    return fail();
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   Log("video driver: %s", driver);
@@ -209,47 +211,20 @@ int KitInit() {
   bool invisible = SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
   if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
     Log("no display to open the window on");
-    sdlkit::Shutdown();
-    return -1;
+    return fail();
   }
-  if (!sdlkit::CreateWindow() || !sdlkit::CreateRenderer()) {
-    sdlkit::Shutdown();
-    return -1;
-  }
+  if (!sdlkit::CreateWindow() || !sdlkit::CreateRenderer()) return fail();
   sdlkit::SetIcon();
   sdlkit::OpenOverlayFont();
   SeedKitRandom();
   SDL_DisableScreenSaver();
   sdlkit::ShowAndAskForFocus();
-  sdlkit::ProbeDisplayPacing();
-  kit.closed = false;
-  kit.initialised = true;
+  CoreStarted();
   return 0;
 }
 
 int KitSetDrawTargetBack() {
-  return Kit().initialised && Kit().back != nullptr ? 0 : 1;
-}
-
-int KitPumpMessages() {
-  State& kit = Kit();
-  if (!kit.initialised) return 1;
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0)
-    sdlkit::HandleEvent(event);
-  sdlkit::WaitWhilePaused();
-  return kit.closed ? 1 : 0;
-}
-
-void KitEnd() {
-  State& kit = Kit();
-  if (kit.initialised) {
-    Log("shut down after %llu frames", static_cast<unsigned long long>(kit.presents));
-    sdlkit::Shutdown();
-  }
-  sdlkit::CloseLog();
-  ReleaseSingleCopyLock(kit.lockFd);
-  kit.lockFd = -1;
+  return Core().initialised && Core().back.pixels != nullptr ? 0 : 1;
 }
 
 KitPointer KitReadPointer() {

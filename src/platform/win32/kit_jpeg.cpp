@@ -1,12 +1,12 @@
-// The Win32 kit's sprite decoding through the Windows Imaging Component, refusing what the Linux
-// kit refuses: anything not a regular file, files over the size limit, pictures over the side
-// limit, and anything not a JPEG the decoder can read whole.
+// The Win32 kit's sprite files: read through the Windows API, decoded by the Windows Imaging
+// Component once the shared checks have passed them.
 #include <wincodec.h>
 
 #include <cstdio>
 #include <vector>
 
 #include "kit_win32.h"
+#include "platform/core/sprite_file.h"
 
 namespace winkit {
 namespace {
@@ -22,44 +22,50 @@ struct ComPointer {
   T* operator->() { return p; }
 };
 
-bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, char* why,
-                   std::size_t whySize) {
+}  // namespace
+}  // namespace winkit
+
+SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                              long long& size, char* detail, std::size_t detailSize) {
   wchar_t wide[MAX_PATH];
-  Widen(path, wide, MAX_PATH);
+  winkit::Widen(path, wide, MAX_PATH);
   DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    std::snprintf(why, whySize, "cannot open: No such file or directory");
-    return false;
+    std::snprintf(detail, detailSize, "No such file or directory");
+    return SpriteFileRead::CannotOpen;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    std::snprintf(why, whySize, "not a regular file");
-    return false;
-  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return SpriteFileRead::NotRegular;
   HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    std::snprintf(why, whySize, "cannot open: error %lu", GetLastError());
-    return false;
+    std::snprintf(detail, detailSize, "error %lu", GetLastError());
+    return SpriteFileRead::CannotOpen;
   }
-  bool ok = false;
-  LARGE_INTEGER size = {};
+  SpriteFileRead result = SpriteFileRead::Read;
+  LARGE_INTEGER length = {};
   if (GetFileType(file) != FILE_TYPE_DISK) {  // a pipe, a console, a device
-    std::snprintf(why, whySize, "not a regular file");
-  } else if (!GetFileSizeEx(file, &size) || size.QuadPart > kSpriteMaxFileBytes) {
-    std::snprintf(why, whySize, "file of %lld bytes is over the limit of %ld",
-                  static_cast<long long>(size.QuadPart), kSpriteMaxFileBytes);
-  } else if (size.QuadPart == 0) {
-    std::snprintf(why, whySize, "empty or unreadable file");
+    result = SpriteFileRead::NotRegular;
+  } else if (!GetFileSizeEx(file, &length)) {
+    result = SpriteFileRead::Empty;
+  } else if (length.QuadPart > maxBytes) {
+    size = length.QuadPart;
+    result = SpriteFileRead::TooLarge;
   } else {
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    bytes.resize(static_cast<std::size_t>(length.QuadPart));
     DWORD got = 0;
-    ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
-         got == bytes.size();
-    if (!ok) std::snprintf(why, whySize, "empty or unreadable file");
+    if (!bytes.empty() &&
+        !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
+      got = 0;
+    }
+    bytes.resize(got);
+    if (got == 0) result = SpriteFileRead::Empty;
   }
   CloseHandle(file);
-  return ok;
+  return result;
 }
+
+namespace winkit {
+namespace {
 
 bool Failed(HRESULT result, const char* step, char* why, std::size_t whySize) {
   if (SUCCEEDED(result)) return false;
@@ -69,15 +75,12 @@ bool Failed(HRESULT result, const char* step, char* why, std::size_t whySize) {
 }
 
 }  // namespace
+}  // namespace winkit
 
-bool DecodeSpriteFile(const char* path, Rgb565Image& image, char* why, std::size_t whySize) {
-  std::vector<unsigned char> bytes;
-  if (!ReadWholeFile(path, bytes, why, whySize)) return false;
-  char reason[256];
-  if (!CheckJpegStructure(bytes.data(), bytes.size(), reason, sizeof reason)) {
-    std::snprintf(why, whySize, "not a usable JPEG: %s", reason);
-    return false;
-  }
+bool DecodeSpriteJpeg(const unsigned char* data, std::size_t size, Rgb565Image& image, char* why,
+                      std::size_t whySize) {
+  using winkit::ComPointer;
+  using winkit::Failed;
   ComPointer<IWICImagingFactory> factory;
   ComPointer<IWICStream> stream;
   ComPointer<IWICBitmapDecoder> decoder;
@@ -89,7 +92,7 @@ bool DecodeSpriteFile(const char* path, Rgb565Image& image, char* why, std::size
                               IID_PPV_ARGS(&factory.p)),
              "the imaging component", why, whySize) ||
       Failed(factory->CreateStream(&stream), "CreateStream", why, whySize) ||
-      Failed(stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())),
+      Failed(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)),
              "InitializeFromMemory", why, whySize) ||
       Failed(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand,
                                               &decoder),
@@ -103,11 +106,6 @@ bool DecodeSpriteFile(const char* path, Rgb565Image& image, char* why, std::size
   }
   if (Failed(decoder->GetFrame(0, &frame), "GetFrame", why, whySize) ||
       Failed(frame->GetSize(&width, &height), "GetSize", why, whySize)) {
-    return false;
-  }
-  if (width < 1 || height < 1 || width > kSpriteMaxSide || height > kSpriteMaxSide) {
-    std::snprintf(why, whySize, "not a usable JPEG: picture of %ux%u is over %dx%d", width, height,
-                  kSpriteMaxSide, kSpriteMaxSide);
     return false;
   }
   std::vector<BYTE> pixels(static_cast<std::size_t>(width) * height * 3);
@@ -125,5 +123,3 @@ bool DecodeSpriteFile(const char* path, Rgb565Image& image, char* why, std::size
   }
   return true;
 }
-
-}  // namespace winkit

@@ -1,12 +1,12 @@
-// The Win32 kit's window: set-up, start and shut-down, window messages with the pause, input.
+// The Win32 kit's window: start and shut-down, window messages, and input.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
-#include "../kit.h"
-#include "../kit_random.h"
 #include "kit_win32.h"
+#include "platform/core/kit_random.h"
+#include "platform/kit.h"
 
 #include <objbase.h>
 
@@ -29,14 +29,14 @@ int Widen(const char* text, wchar_t* out, int outSize) {
 namespace {
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-  State& kit = Kit();
+  KitCore& core = Core();
   switch (message) {
     case WM_ACTIVATE:
-      kit.active = LOWORD(w) != WA_INACTIVE;
-      kit.minimised = HIWORD(w) != 0;
+      core.focused = LOWORD(w) != WA_INACTIVE;
+      core.minimised = HIWORD(w) != 0;
       return 0;
     case WM_SIZE:
-      kit.minimised = w == SIZE_MINIMIZED;
+      core.minimised = w == SIZE_MINIMIZED;
       break;
     case WM_SYSCOMMAND:  // the screen saver stays off while the program runs
       if ((w & 0xFFF0) == SC_SCREENSAVE || (w & 0xFFF0) == SC_MONITORPOWER) return 0;
@@ -52,8 +52,8 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
-      kit.closed = true;
-      kit.window = nullptr;
+      core.closed = true;
+      Kit().window = nullptr;
       PostQuitMessage(0);
       return 0;
     default:
@@ -85,8 +85,8 @@ bool CreateBackBuffer() {
   kit.oldBitmap = SelectObject(kit.memoryDc, kit.backBitmap);
   BITMAP info;
   GetObjectW(kit.backBitmap, sizeof info, &info);
-  kit.back = {static_cast<std::uint16_t*>(bits), Settings().width, Settings().height,
-              info.bmWidthBytes / 2};
+  Core().back = {static_cast<std::uint16_t*>(bits), Settings().width, Settings().height,
+                 info.bmWidthBytes / 2};
   return true;
 }
 
@@ -161,7 +161,7 @@ void EnterFullScreen() {
   if (!kit.fullScreenMode) Log("full screen: the display mode could not be set");
 }
 
-void Shutdown() {
+void DestroyTheWindow() {
   State& kit = Kit();
   CloseOverlayFont();
   if (kit.window != nullptr) DestroyWindow(kit.window);
@@ -179,56 +179,57 @@ void Shutdown() {
   kit.memoryDc = nullptr;
   kit.backBitmap = nullptr;
   kit.timer = nullptr;
-  kit.sprites.clear();
-  kit.initialised = false;
-}
-
-bool Paused() {
-  State& kit = Kit();
-  return !Settings().alwaysRun && !kit.closed &&
-         (!kit.active || kit.minimised || (kit.window != nullptr && IsIconic(kit.window)));
+  kit.fullScreenMode = false;
+  Core().back = {};
 }
 
 void Dispatch(const MSG& message) {
-  if (message.message == WM_QUIT) Kit().closed = true;
+  if (message.message == WM_QUIT) Core().closed = true;
   TranslateMessage(&message);
   DispatchMessageW(&message);
-}
-
-// Holds the caller while the window is inactive, blocked in GetMessage.
-void WaitWhilePaused() {
-  if (!Paused()) return;
-  Log("paused: window %s", Kit().minimised ? "minimised" : "inactive");
-  auto started = std::chrono::steady_clock::now();
-  MSG message;
-  while (Paused() && GetMessageW(&message, nullptr, 0, 0) > 0)
-    Dispatch(message);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  Log("%s after %.1f s", Kit().closed ? "closed while paused" : "resumed", seconds);
-  Kit().resetDeadline = true;
 }
 
 }  // namespace
 }  // namespace winkit
 
 using winkit::Kit;
-using winkit::Log;
 using winkit::State;
+
+void BackendPollEvents() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0)
+    winkit::Dispatch(message);
+}
+
+bool BackendWaitForEvent() {
+  MSG message;
+  if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+    Core().closed = true;  // WM_QUIT, or the message queue failed
+    return false;
+  }
+  winkit::Dispatch(message);  // WM_PAINT shows the last frame again
+  return true;
+}
+
+void BackendShutdown() {
+  winkit::DestroyTheWindow();
+}
+
+void BackendReleaseSingleCopy() {}  // the window class goes with the window
 
 int KitInit() {
   State& kit = Kit();
-  if (kit.initialised) return 0;
+  if (Core().initialised) return 0;
   // The window class is named after the title: a window of that class means another copy runs,
   // and it is looked for before this copy touches anything, its log included.
   winkit::Widen(Settings().title, kit.className, 128);
   if (FindWindowW(kit.className, nullptr) != nullptr) return -1;
   kit.instance = GetModuleHandleW(nullptr);
-  winkit::OpenLog();
+  OpenLog();
   Log("%s starting (Win32)", Settings().title);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // for the imaging component's decoder
   if (!winkit::CreateBackBuffer() || !winkit::CreateTheWindow()) {
-    winkit::Shutdown();
+    winkit::DestroyTheWindow();
     return -1;
   }
   if (!Settings().windowed) winkit::EnterFullScreen();
@@ -239,35 +240,14 @@ int KitInit() {
   // WM_ACTIVATE says so from then on.
   ShowWindow(kit.window, SW_SHOW);
   SetForegroundWindow(kit.window);
-  kit.active = GetForegroundWindow() == kit.window;
-  if (!kit.active) Log("the window did not get the focus at start");
-  winkit::ProbeDisplayPacing();
-  kit.closed = false;
-  kit.initialised = true;
+  Core().focused = GetForegroundWindow() == kit.window;
+  if (!Core().focused) Log("the window did not get the focus at start");
+  CoreStarted();
   return 0;
 }
 
 int KitSetDrawTargetBack() {
-  return Kit().initialised && Kit().back.pixels != nullptr ? 0 : 1;
-}
-
-int KitPumpMessages() {
-  State& kit = Kit();
-  if (!kit.initialised) return 1;
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0)
-    winkit::Dispatch(message);
-  winkit::WaitWhilePaused();
-  return kit.closed ? 1 : 0;
-}
-
-void KitEnd() {
-  State& kit = Kit();
-  if (kit.initialised) {
-    Log("shut down after %llu frames", kit.presents);
-    winkit::Shutdown();
-  }
-  winkit::CloseLog();
+  return Core().initialised && Core().back.pixels != nullptr ? 0 : 1;
 }
 
 KitPointer KitReadPointer() {

@@ -1,5 +1,6 @@
-// The checks every kit makes on a sprite's JPEG data before its decoder sees it, so that all
-// kits refuse the same files for the same reasons, whatever their decoder would put up with.
+// The limits of a sprite file and the check of its JPEG structure that every kit makes before its
+// decoder sees the data, so that all kits refuse the same files, whatever their decoder would
+// put up with.
 #pragma once
 
 #include <cstddef>

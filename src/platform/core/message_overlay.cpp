@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit.h"
+#include "platform/kit.h"
 
 namespace {
 

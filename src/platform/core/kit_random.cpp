@@ -4,7 +4,7 @@
 #include <chrono>
 #include <random>
 
-#include "kit.h"
+#include "platform/kit.h"
 
 namespace {
 

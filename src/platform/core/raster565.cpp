@@ -103,15 +103,46 @@ void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint1
   }
 }
 
-void BlitSprite565(Surface565& surface, int x, int y, const Rgb565Image& sprite, bool colorKey) {
+Sprite565 MakeSprite565(Rgb565Image image) {
+  Sprite565 sprite;
+  sprite.rows.reserve(static_cast<std::size_t>(image.height) + 1);
+  for (int y = 0; y < image.height; y++) {
+    sprite.rows.push_back(static_cast<std::int32_t>(sprite.runs.size()));
+    const std::uint16_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+    for (int x = 0; x < image.width;) {
+      if (row[x] == 0) {
+        x++;
+        continue;
+      }
+      int start = x;
+      while (x < image.width && row[x] != 0)
+        x++;
+      sprite.runs.push_back({start, x - start});
+    }
+  }
+  sprite.rows.push_back(static_cast<std::int32_t>(sprite.runs.size()));
+  sprite.image = std::move(image);
+  return sprite;
+}
+
+void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey) {
+  const Rgb565Image& image = sprite.image;
   std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
-  std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + sprite.width, surface.width);
-  std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + sprite.height, surface.height);
+  std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + image.width, surface.width);
+  std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + image.height, surface.height);
+  if (left >= right || top >= bottom) return;
   for (std::int64_t row = top; row < bottom; row++) {
-    const std::uint16_t* from = sprite.pixels.data() + (row - y) * sprite.width + (left - x);
-    std::uint16_t* to = surface.pixels + row * surface.pitch + left;
-    for (std::int64_t n = right - left; n > 0; n--, from++, to++) {
-      if (!colorKey || *from != 0) *to = *from;
+    const std::uint16_t* from = image.pixels.data() + (row - y) * image.width;
+    std::uint16_t* to = surface.pixels + row * surface.pitch;
+    if (!colorKey) {
+      std::copy(from + (left - x), from + (right - x), to + left);
+      continue;
+    }
+    for (std::int32_t i = sprite.rows[row - y]; i < sprite.rows[row - y + 1]; i++) {
+      std::int64_t start = std::max<std::int64_t>(x + std::int64_t{sprite.runs[i].start}, left);
+      std::int64_t end = std::min<std::int64_t>(
+          x + std::int64_t{sprite.runs[i].start} + sprite.runs[i].length, right);
+      if (start < end) std::copy(from + (start - x), from + (end - x), to + start);
     }
   }
 }

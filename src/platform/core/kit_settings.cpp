@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "kit.h"
+#include "platform/kit.h"
 
 KitSettings& Settings() {
   static KitSettings settings;

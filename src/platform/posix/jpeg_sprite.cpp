@@ -1,18 +1,16 @@
 // Sprite decoding with libjpeg: errors come back as reasons, never as the end of the process.
 #include "jpeg_sprite.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 // After jpeglib.h, whose settings decide which messages it names.
 #include <jerror.h>
+
+#include "platform/core/sprite_file.h"
 
 namespace {
 
@@ -141,40 +139,7 @@ bool DecodeJpegBytes(const unsigned char* data, std::size_t size, Rgb565Image& i
   return decoded;
 }
 
-bool DecodeJpegFile(const char* path, Rgb565Image& image, char* why, std::size_t whySize) {
-  // O_NONBLOCK so that a FIFO under the sprite's name cannot stall the program at open.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    std::snprintf(why, whySize, "cannot open: %s", std::strerror(errno));
-    return false;
-  }
-  struct stat status;
-  bool ok = false;
-  if (fstat(fd, &status) != 0) {
-    std::snprintf(why, whySize, "cannot read its status: %s", std::strerror(errno));
-  } else if (!S_ISREG(status.st_mode)) {
-    std::snprintf(why, whySize, "not a regular file");
-  } else if (status.st_size > kSpriteMaxFileBytes) {
-    std::snprintf(why, whySize, "file of %lld bytes is over the limit of %ld",
-                  static_cast<long long>(status.st_size), kSpriteMaxFileBytes);
-  } else {
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(status.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    char reason[256];
-    if (got == 0) {
-      std::snprintf(why, whySize, "empty or unreadable file");
-    } else if (!CheckJpegStructure(bytes.data(), got, reason, sizeof reason)) {
-      std::snprintf(why, whySize, "not a usable JPEG: %s", reason);
-    } else {
-      ok = DecodeJpegBytes(bytes.data(), got, image, why, whySize);
-    }
-  }
-  close(fd);
-  return ok;
+bool DecodeSpriteJpeg(const unsigned char* data, std::size_t size, Rgb565Image& image, char* why,
+                      std::size_t whySize) {
+  return DecodeJpegBytes(data, size, image, why, whySize);
 }

@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../kit.h"
 #include "kit_win32.h"
+#include "platform/core/message_overlay.h"
+#include "platform/kit.h"
 
 namespace winkit {
 namespace {
 
-constexpr int kFontPixels = 16;
+constexpr int kLargestFontPixels = 16;  // as large as the 16-pixel line allows, but no larger
+constexpr int kSmallestFontPixels = 8;
+constexpr int kEdgePixels = 1;
 
 // A font face that has the Japanese character set, for when MS Gothic is missing.
 int CALLBACK NoteJapaneseFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
@@ -20,8 +23,8 @@ int CALLBACK NoteJapaneseFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, L
   return 1;
 }
 
-HFONT MakeFont(const wchar_t* face) {
-  return CreateFontW(-kFontPixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+HFONT MakeFont(const wchar_t* face, int pixels) {
+  return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
                      FIXED_PITCH | FF_MODERN, face);
 }
@@ -34,7 +37,7 @@ bool FaceIs(HDC dc, const wchar_t* face) {
 
 int Advance(char32_t codepoint, void*) {
   State& kit = Kit();
-  if (codepoint >= 0x10000) return kFontPixels;
+  if (codepoint >= 0x10000) return kLargestFontPixels;
   int& width = kit.advances[codepoint];
   if (width == 0) {
     INT measured = 0;
@@ -45,10 +48,11 @@ int Advance(char32_t codepoint, void*) {
   return width;
 }
 
-// Makes the font of this face current if the system has it.
-bool TryFace(const wchar_t* face) {
+// Makes the font of this face current if the system has it: the largest size whose cell, edge
+// included, fits one 16-pixel line of the overlay.
+bool TryFace(const wchar_t* face, int pixels = kLargestFontPixels) {
   State& kit = Kit();
-  HFONT font = MakeFont(face);
+  HFONT font = MakeFont(face, pixels);
   HGDIOBJ previous = SelectObject(kit.memoryDc, font);
   if (kit.oldFont == nullptr) kit.oldFont = previous;
   if (!FaceIs(kit.memoryDc, face)) {
@@ -58,6 +62,10 @@ bool TryFace(const wchar_t* face) {
   }
   if (kit.font != nullptr) DeleteObject(kit.font);
   kit.font = font;
+  TEXTMETRICW metrics;
+  bool fits = GetTextMetricsW(kit.memoryDc, &metrics) &&
+              metrics.tmHeight + 2 * kEdgePixels <= kOverlayLineHeight;
+  if (!fits && pixels > kSmallestFontPixels) return TryFace(face, pixels - 1);
   return true;
 }
 
@@ -85,7 +93,9 @@ bool OpenOverlayFont() {
   GetTextFaceW(kit.memoryDc, LF_FACESIZE, got);
   char name[LF_FACESIZE * 3] = "";
   WideCharToMultiByte(CP_UTF8, 0, got, -1, name, sizeof name, nullptr, nullptr);
-  Log("font: %s", name);
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(kit.memoryDc, &metrics);
+  Log("font: %s, %ld pixels high", name, static_cast<long>(metrics.tmHeight));
   SetBkMode(kit.memoryDc, TRANSPARENT);
   MessagesStart(Settings().width, Advance, nullptr);
   return true;
@@ -99,25 +109,26 @@ void CloseOverlayFont() {
   kit.oldFont = nullptr;
 }
 
-// Each line drawn in black around its place, then in white on it: a one-pixel edge.
-void DrawOverlay() {
-  State& kit = Kit();
-  const OverlayText& lines = MessagesToShow();
+}  // namespace winkit
+
+// Each line drawn in black around its place, then in white on it: a one-pixel edge. GDI clips
+// each line to its own 16 rows, so that no character of any face reaches another.
+void BackendDrawOverlay(const OverlayText& lines) {
+  winkit::State& kit = winkit::Kit();
   if (kit.font == nullptr) return;
   wchar_t text[kOverlayLineBytes + 1];
   for (int row = 0; row < lines.count; row++) {
-    int length = Widen(OverlayRow(lines, row).text, text, kOverlayLineBytes + 1);
+    int length = winkit::Widen(OverlayRow(lines, row).text, text, kOverlayLineBytes + 1);
     int y = row * kOverlayLineHeight;
+    RECT band = {0, y, Settings().width, y + kOverlayLineHeight};
     SetTextColor(kit.memoryDc, RGB(0, 0, 0));
     for (int dy = 0; dy <= 2; dy++) {
       for (int dx = 0; dx <= 2; dx++) {
-        if (dx != 1 || dy != 1) TextOutW(kit.memoryDc, dx, y + dy, text, length);
+        if (dx != 1 || dy != 1)
+          ExtTextOutW(kit.memoryDc, dx, y + dy, ETO_CLIPPED, &band, text, length, nullptr);
       }
     }
     SetTextColor(kit.memoryDc, RGB(255, 255, 255));
-    TextOutW(kit.memoryDc, 1, y + 1, text, length);
+    ExtTextOutW(kit.memoryDc, 1, y + 1, ETO_CLIPPED, &band, text, length, nullptr);
   }
-  GdiFlush();  // the next frame writes the pixels directly
 }
-
-}  // namespace winkit

@@ -1,10 +1,9 @@
-// Drawing into a 16-bit RGB565 picture in memory, clipped to it: for kits whose system offers no
-// drawing of its own into such a buffer.
+// Drawing into a 16-bit RGB565 picture in memory, clipped to it: the drawing rules of every kit.
 #pragma once
 
 #include <cstdint>
 
-#include "jpeg_sprite.h"
+#include "rgb565.h"
 
 struct Surface565 {
   std::uint16_t* pixels;
@@ -22,8 +21,22 @@ void DrawRect565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint1
 // A line including both end points, `thickness` pixels across its minor axis (below 1: nothing).
 void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
                  int thickness);
+// A sprite ready to draw: its picture, and for the colour key the runs of each row that are not
+// black, so that keyed drawing copies runs instead of testing every pixel.
+struct Sprite565 {
+  struct Run {
+    std::int32_t start;   // first pixel of the run within its row
+    std::int32_t length;  // pixels in the run
+  };
+  Rgb565Image image;
+  std::vector<Run> runs;           // every row's runs, top row first
+  std::vector<std::int32_t> rows;  // rows[y] .. rows[y + 1] - 1 index the runs of row y
+};
+
+// Makes the runs of a decoded picture; black is exactly 0, as the key tests it.
+Sprite565 MakeSprite565(Rgb565Image image);
 // The sprite with its top-left corner at x, y; with colorKey its 0 (black) pixels are skipped.
-void BlitSprite565(Surface565& surface, int x, int y, const Rgb565Image& sprite, bool colorKey);
+void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey);
 
 // Cuts the line to the box [low, high] on both axes (Liang-Barsky); false if nothing is left.
 bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, double lowY,

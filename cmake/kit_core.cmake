@@ -1,0 +1,17 @@
+# The shared kit core, the same for every kit: set-up calls, pacing, the pause, the log's lines,
+# drawing and sprites, the overlay's text and the random numbers. Each kit links it and writes
+# the backend calls of src/platform/core/kit_core.h. The core calls its kit and the kit calls the
+# core, so each kit's library holds the core's objects beside its own.
+add_library(kit_core OBJECT
+  src/platform/core/frame_pacer.cpp
+  src/platform/core/jpeg_structure.cpp
+  src/platform/core/kit_core.cpp
+  src/platform/core/kit_draw.cpp
+  src/platform/core/kit_log.cpp
+  src/platform/core/kit_random.cpp
+  src/platform/core/kit_settings.cpp
+  src/platform/core/message_overlay.cpp
+  src/platform/core/overlay_text.cpp
+  src/platform/core/raster565.cpp
+  src/platform/core/sprite_file.cpp)
+target_include_directories(kit_core PUBLIC src)

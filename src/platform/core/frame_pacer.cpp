@@ -1,0 +1,63 @@
+// The pacing rules: the probe at start, the deadline clock and the check while following the
+// display.
+#include "frame_pacer.h"
+
+#include <algorithm>
+
+#include "kit_log.h"
+
+namespace {
+
+constexpr int kSampleFrames = 60;  // frames per check while following the display
+constexpr double kShortestPacedInterval = 1.0 / 62.0;
+constexpr double kLongestPacedInterval = 1.0 / 58.0;
+
+}  // namespace
+
+void PacerStart(FramePacer& pacer, const double (&presentEnds)[kPacerProbeFrames]) {
+  double intervals[kPacerProbeFrames - 1];
+  for (int i = 1; i < kPacerProbeFrames; i++)
+    intervals[i - 1] = presentEnds[i] - presentEnds[i - 1];
+  std::sort(intervals, intervals + kPacerProbeFrames - 1);
+  double median = intervals[(kPacerProbeFrames - 1) / 2];
+  pacer = FramePacer{};
+  pacer.followDisplay = median >= kShortestPacedInterval && median <= kLongestPacedInterval;
+  pacer.resetDeadline = true;
+  Log("pacing: blank presents came every %.2f ms; %s", median * 1000,
+      pacer.followDisplay ? "following the display's refresh" : "keeping our own 60 Hz clock");
+}
+
+void PacerReset(FramePacer& pacer) {
+  pacer.resetDeadline = true;
+  pacer.lastPresentEnd = 0;
+  pacer.sampleFrames = 0;
+  pacer.sampleSeconds = 0;
+}
+
+double PacerFrameDue(FramePacer& pacer, double now) {
+  if (pacer.resetDeadline || now > pacer.deadline + kFrameSeconds) {
+    pacer.deadline = now;
+    pacer.resetDeadline = false;
+  }
+  double due = pacer.deadline;
+  pacer.deadline += kFrameSeconds;
+  return due;
+}
+
+void PacerPresented(FramePacer& pacer, double endedAt) {
+  if (pacer.followDisplay && pacer.lastPresentEnd != 0) {
+    pacer.sampleSeconds += endedAt - pacer.lastPresentEnd;
+    if (++pacer.sampleFrames == kSampleFrames) {
+      double interval = pacer.sampleSeconds / pacer.sampleFrames;
+      if (interval < kShortestPacedInterval) {
+        // The refresh was not real after all.
+        pacer.followDisplay = false;
+        pacer.resetDeadline = true;
+        Log("pacing: presents came every %.2f ms; keeping our own 60 Hz clock", interval * 1000);
+      }
+      pacer.sampleFrames = 0;
+      pacer.sampleSeconds = 0;
+    }
+  }
+  pacer.lastPresentEnd = endedAt;
+}

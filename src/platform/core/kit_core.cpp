@@ -1,0 +1,81 @@
+// The kit calls every kit shares: window messages with the pause, presenting with the pacing,
+// and the end.
+#include "kit_core.h"
+
+#include "kit_log.h"
+#include "kit_settings.h"
+#include "message_overlay.h"
+#include "platform/kit.h"
+
+KitCore& Core() {
+  static KitCore core = {};
+  return core;
+}
+
+bool KitPaused() {
+  const KitCore& core = Core();
+  return !Settings().alwaysRun && !core.closed && (!core.focused || core.minimised);
+}
+
+namespace {
+
+// Holds the caller while paused, blocked on the window system: no frame runs, no time is spent.
+void HoldWhilePaused() {
+  if (!KitPaused()) return;
+  Log("paused: window %s", Core().minimised ? "minimised" : "inactive");
+  double started = BackendNow();
+  while (KitPaused() && BackendWaitForEvent()) {
+  }
+  Log("%s after %.1f s", Core().closed ? "closed while paused" : "resumed", BackendNow() - started);
+  PacerReset(Core().pacer);
+}
+
+}  // namespace
+
+void CoreStarted() {
+  KitCore& core = Core();
+  double presentEnds[kPacerProbeFrames];
+  for (double& end : presentEnds) {
+    BackendShowBlank();
+    end = BackendNow();
+  }
+  PacerStart(core.pacer, presentEnds);
+  core.presents = 0;
+  core.closed = false;
+  core.initialised = true;
+}
+
+int KitPumpMessages() {
+  KitCore& core = Core();
+  if (!core.initialised) return 1;
+  BackendPollEvents();
+  HoldWhilePaused();
+  return core.closed ? 1 : 0;
+}
+
+void KitPresent() {
+  KitCore& core = Core();
+  if (!core.initialised) return;
+  BackendDrawOverlay(MessagesToShow());
+  bool follow = core.pacer.followDisplay || core.unpaced;
+  if (!follow) {
+    double due = PacerFrameDue(core.pacer, BackendNow());
+    if (due > BackendNow()) BackendSleepUntil(due);
+  }
+  BackendShowFrame(core.pacer.followDisplay && !core.unpaced);
+  PacerPresented(core.pacer, BackendNow());
+  if (core.presents++ == 0) Log("first frame shown");
+}
+
+void KitEnd() {
+  KitCore& core = Core();
+  if (core.initialised) {
+    Log("shut down after %llu frames", core.presents);
+    BackendShutdown();
+    FreeSprites();
+    core.back = {};
+    core.initialised = false;
+  }
+  CloseLog();
+  BackendReleaseSingleCopy();
+}

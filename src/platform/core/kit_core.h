@@ -1,0 +1,51 @@
+// The shared kit core: the state every kit keeps the same way, and the backend calls each kit
+// writes for it. The core gives every kit KitPumpMessages with the pause, KitPresent with the
+// pacing, KitEnd, the drawing calls, KitLoadSprite, KitPrint, KitRandom and the set-up calls; a
+// kit writes KitInit, KitSetDrawTargetBack, KitReadPointer, KitReadButtons and the calls below.
+#pragma once
+
+#include "frame_pacer.h"
+#include "overlay_text.h"
+#include "raster565.h"
+
+struct KitCore {
+  bool initialised;
+  bool closed;   // the window has been closed, or the system is going away
+  bool focused;  // the window system says the window is the active one
+  bool minimised;
+  Surface565 back;  // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
+  FramePacer pacer;
+  unsigned long long presents;
+  bool unpaced;  // benchmarks: frames as fast as they come
+};
+
+KitCore& Core();
+
+// While the window is inactive or minimised, unless the program asked to always run.
+bool KitPaused();
+// At the end of KitInit, once the window shows: measures the display (kPacerProbeFrames blank
+// presents through BackendShowBlank) and marks the kit running.
+void CoreStarted();
+// Frees the sprites; for KitEnd and for a KitInit that fails half-way.
+void FreeSprites();
+
+// --- Written by each kit ------------------------------------------------------------------------
+
+// Handles every pending window message without waiting, keeping Core()'s window state.
+void BackendPollEvents();
+// Waits for one window message and handles it; where the window was uncovered, it shows the
+// last frame again. False if the window system went away.
+bool BackendWaitForEvent();
+// Draws the overlay's lines into the back buffer: line n in rows 16n .. 16n + 15.
+void BackendDrawOverlay(const OverlayText& lines);
+// Shows the back buffer. When the pacer follows the display, it waits for the refresh itself.
+void BackendShowFrame(bool followDisplay);
+// Shows a blank frame the way BackendShowFrame would, for measuring the display at start.
+void BackendShowBlank();
+// Seconds on a steady clock of the kit's, and a wait until a time on it.
+double BackendNow();
+void BackendSleepUntil(double seconds);
+// Releases the window, the surface and the fonts; the log is still open.
+void BackendShutdown();
+// Releases what keeps a second copy from starting, once the log is closed.
+void BackendReleaseSingleCopy();

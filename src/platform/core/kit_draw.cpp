@@ -1,0 +1,62 @@
+// The drawing calls and the sprites of every kit: the back buffer is RGB565 pixels in memory,
+// drawn by the rules of raster565.
+#include <algorithm>
+#include <vector>
+
+#include "kit_core.h"
+#include "kit_log.h"
+#include "platform/kit.h"
+#include "sprite_file.h"
+
+namespace {
+
+std::vector<Sprite565> sprites;  // filled at start-up only, freed at KitEnd
+
+bool HaveBack() {
+  return Core().back.pixels != nullptr;
+}
+
+}  // namespace
+
+void FreeSprites() {
+  sprites.clear();
+  sprites.shrink_to_fit();
+}
+
+int KitClearScreen() {
+  Surface565& back = Core().back;
+  if (HaveBack()) FillRect565(back, 0, 0, back.width, back.height, 0);
+  return 0;
+}
+
+ColorValue KitMakeColor(int red, int green, int blue) {
+  return ToRgb565(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255));
+}
+
+void KitDrawRect(int x1, int y1, int x2, int y2, ColorValue color, bool filled) {
+  if (HaveBack())
+    DrawRect565(Core().back, x1, y1, x2, y2, static_cast<std::uint16_t>(color), filled);
+}
+
+void KitDrawLine(int x1, int y1, int x2, int y2, ColorValue color, int thickness) {
+  if (HaveBack()) {
+    DrawLine565(Core().back, x1, y1, x2, y2, static_cast<std::uint16_t>(color), thickness);
+  }
+}
+
+void KitDrawSprite(int x, int y, SpriteHandle sprite, bool colorKey) {
+  if (!HaveBack() || sprite < 0 || sprite >= static_cast<int>(sprites.size())) return;
+  BlitSprite565(Core().back, x, y, sprites[sprite], colorKey);
+}
+
+SpriteHandle KitLoadSprite(const char* fileName) {
+  Rgb565Image image;
+  char why[512];
+  if (!LoadSpriteImage(fileName, image, why, sizeof why)) {
+    Log("sprite \"%s\" refused: %s", fileName, why);
+    return kNoSprite;
+  }
+  Log("sprite \"%s\" loaded: %dx%d", fileName, image.width, image.height);
+  sprites.push_back(MakeSprite565(std::move(image)));
+  return static_cast<SpriteHandle>(sprites.size() - 1);
+}

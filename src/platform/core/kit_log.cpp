@@ -1,0 +1,49 @@
+// The log's lines: time stamp, text, line ending, and the cap on the whole.
+#include "kit_log.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kLogLimitBytes =
+    1024 * 1024;  // a long session of pauses cannot fill the disk
+
+bool open = false;
+std::size_t logBytes = 0;
+std::chrono::steady_clock::time_point logStart;
+
+}  // namespace
+
+void OpenLog() {
+  open = OpenLogFile();
+  logBytes = 0;
+  logStart = std::chrono::steady_clock::now();
+}
+
+void CloseLog() {
+  if (open) CloseLogFile();
+  open = false;
+}
+
+void Log(const char* format, ...) {
+  if (!open || logBytes > kLogLimitBytes) return;
+  char line[1024];
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - logStart).count();
+  int prefix = std::snprintf(line, sizeof line, "%9.3f  ", seconds);
+  std::size_t ending = std::strlen(kLogLineEnd);
+  std::size_t room = sizeof line - ending - 1;  // a long line is cut, its ending kept
+  va_list arguments;
+  va_start(arguments, format);
+  int body = std::vsnprintf(line + prefix, room - prefix, format, arguments);
+  va_end(arguments);
+  std::size_t length = prefix + (body < 0 ? 0 : static_cast<std::size_t>(body));
+  if (length > room - 1) length = room - 1;
+  std::memcpy(line + length, kLogLineEnd, ending);
+  length += ending;
+  logBytes += length;
+  WriteLogFile(line, length);
+}

@@ -1,0 +1,41 @@
+// The refusals every kit's sprite loading goes through, in one place.
+#include "sprite_file.h"
+
+#include <cstdio>
+
+bool LoadSpriteImage(const char* path, Rgb565Image& image, char* why, std::size_t whySize) {
+  std::vector<unsigned char> bytes;
+  long long size = 0;
+  char detail[256] = "";
+  switch (ReadSpriteFile(path, kSpriteMaxFileBytes, bytes, size, detail, sizeof detail)) {
+    case SpriteFileRead::CannotOpen:
+      std::snprintf(why, whySize, "cannot open: %s", detail);
+      return false;
+    case SpriteFileRead::NotRegular:
+      std::snprintf(why, whySize, "not a regular file");
+      return false;
+    case SpriteFileRead::TooLarge:
+      std::snprintf(why, whySize, "file of %lld bytes is over the limit of %ld", size,
+                    kSpriteMaxFileBytes);
+      return false;
+    case SpriteFileRead::Empty:
+      std::snprintf(why, whySize, "empty or unreadable file");
+      return false;
+    case SpriteFileRead::Read:
+      break;
+  }
+  if (bytes.empty()) {
+    std::snprintf(why, whySize, "empty or unreadable file");
+    return false;
+  }
+  if (!CheckJpegStructure(bytes.data(), bytes.size(), detail, sizeof detail)) {
+    std::snprintf(why, whySize, "not a usable JPEG: %s", detail);
+    return false;
+  }
+  image = Rgb565Image{};
+  if (!DecodeSpriteJpeg(bytes.data(), bytes.size(), image, why, whySize)) {
+    image = Rgb565Image{};
+    return false;
+  }
+  return true;
+}

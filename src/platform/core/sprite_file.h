@@ -1,0 +1,31 @@
+// Loading a sprite file the same way on every kit: the file's limits, the JPEG's structure, and
+// only then the kit's own decoder, so that every kit refuses the same files with the same words.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "jpeg_structure.h"
+#include "rgb565.h"
+
+// What a kit's file reading found.
+enum class SpriteFileRead {
+  Read,        // the whole file is in bytes
+  CannotOpen,  // detail says why, in the system's words
+  NotRegular,  // a directory, a pipe, a device
+  TooLarge,    // size says how large; nothing was read
+  Empty,       // nothing could be read
+};
+
+// Each kit writes these two. ReadSpriteFile reads the whole of a regular file of at most
+// maxBytes; DecodeSpriteJpeg decodes data that passed the structure check, or says why not
+// ("not a usable JPEG: ...").
+SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                              long long& size, char* detail, std::size_t detailSize);
+bool DecodeSpriteJpeg(const unsigned char* data, std::size_t size, Rgb565Image& image, char* why,
+                      std::size_t whySize);
+
+// The picture of the sprite file at path, or false with the reason the log gives: "cannot open:
+// ...", "not a regular file", "file of N bytes is over the limit of M", "empty or unreadable
+// file", "not a usable JPEG: ...".
+bool LoadSpriteImage(const char* path, Rgb565Image& image, char* why, std::size_t whySize);
