@@ -1,5 +1,5 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json).
-.PHONY: run test build build-tests windows pictures screenshot format clean
+.PHONY: run test check lint build build-tests windows pictures screenshot format clean
 
 # Building and running need only the packages of scripts/packages/run.txt.
 build:
@@ -36,6 +36,16 @@ test: windows build-tests
 	cmake --build --preset fuzz
 	ctest --preset fuzz
 	ctest --preset windows
+
+# The edit-and-test loop: the normal build and its fast suites (no end-to-end, install, soak or
+# Wine runs, no sanitizers, no fuzzing).
+check: build-tests
+	ctest --preset default -LE 'e2e|e2e-wine|install|soak'
+
+# Formatting (clang-format) and the bugprone checks of .clang-tidy on the program's own code.
+lint: build-tests
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
+	clang-tidy -p build --quiet $$(git ls-files 'src/*.cpp' | grep -v '/win32/')
 
 pictures: build-tests
 	cmake --build --preset default --target pictures

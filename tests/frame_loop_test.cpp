@@ -59,14 +59,12 @@ TEST_F(FrameLoopTest, NormalRunEndsTheKitAndReturnsZeroAfterThePumpReportsClosed
 }
 
 // The steps every frame shares, before and after what the buttons add.
-const std::vector<std::string> kFrameStart = {
-    "KitClearScreen", "KitClearMessages", "KitMakeColor 255 255 255",
-    "KitDrawRect 0 0 640 480 ffffff filled", "KitReadPointer 300 200"};
+const std::vector<std::string> kFrameStart = {"KitClearScreen", "KitClearMessages",
+                                              "KitDrawRect 0 0 640 480 ffffff filled",
+                                              "KitReadPointer 300 200"};
 const std::vector<std::string> kButtonsAndPresent = {
-    "KitMakeColor 0 255 0", "KitDrawRect 0 0 39 39 00ff00 filled",
-    "KitMakeColor 255 0 0", "KitDrawRect 40 0 79 39 ff0000 outline",
-    "KitMakeColor 0 0 255", "KitDrawRect 80 0 119 39 0000ff outline",
-    "KitPresent",           "KitPumpMessages"};
+    "KitDrawRect 0 0 39 39 00ff00 filled", "KitDrawRect 40 0 79 39 ff0000 outline",
+    "KitDrawRect 80 0 119 39 0000ff outline", "KitPresent", "KitPumpMessages"};
 
 struct FrameCase {
   const char* name;
@@ -86,8 +84,12 @@ TEST_P(FrameOrderTest, OneFrameCallsTheKitInExactlyThisOrder) {
   fake::script.randomValues = {1, 250};
   Place(5, RootedGrass, 600, 450);  // a grass on its stem, drawn after any newborn in slot 0
   RunFramesFor(1);
-  auto frame =
-      std::vector<std::string>(fake::calls.begin() + kLoadSprites.size() + 1, fake::calls.end());
+  // The order of the steps, not how their colours are made: those show in what is drawn.
+  std::vector<std::string> frame;
+  for (auto call = fake::calls.begin() + kLoadSprites.size() + 1; call != fake::calls.end();
+       ++call) {
+    if (call->rfind("KitMakeColor", 0) != 0) frame.push_back(*call);
+  }
   EXPECT_THAT(frame, ElementsAreArray(Join({kFrameStart, GetParam().middle, kButtonsAndPresent})));
 }
 
@@ -102,11 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"LeftHeld",
                   kButtonLeft,
                   {"KitReadButtons 1", "KitDrawSprite 152 55 12 1", "KitReadButtons 1",
-                   "KitReadPointer 300 200", "KitRandom 1 -> 1", "KitMakeColor 0 127 0",
-                   "KitRandom 400 -> 250", "KitPrint ペムル(0)(タイプ草)が生まれました\n",
-                   "KitReadButtons 1", "KitDrawSprite 300 200 11 1",
-                   "KitDrawLine 616 480 616 449 007f00 1", "KitDrawSprite 600 449 11 1",
-                   "KitReadButtons 1"}},
+                   "KitReadPointer 300 200", "KitRandom 1 -> 1", "KitRandom 400 -> 250",
+                   "KitPrint ペムル(0)(タイプ草)が生まれました\n", "KitReadButtons 1",
+                   "KitDrawSprite 300 200 11 1", "KitDrawLine 616 480 616 449 007f00 1",
+                   "KitDrawSprite 600 449 11 1", "KitReadButtons 1"}},
         FrameCase{"RightHeld",
                   kButtonRight,
                   {"KitReadButtons 2", "KitDrawSprite 152 55 14 1", "KitReadButtons 2",

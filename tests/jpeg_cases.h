@@ -2,7 +2,12 @@
 // table is run against libjpeg on Linux and the Windows Imaging Component under Wine.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ostream>
+#include <string>
+
+#include "platform/core/sprite_file.h"
 
 // Every picture is a square of kCaseSide pixels, coloured CaseColour(x, y): a gradient, so that
 // its picture data is long enough to cut and to damage.
@@ -35,4 +40,33 @@ constexpr JpegFileCase kJpegFileCases[] = {
 
 inline void PrintTo(const JpegFileCase& c, std::ostream* out) {
   *out << c.file;
+}
+
+inline std::string JpegCaseName(const ::testing::TestParamInfo<JpegFileCase>& info) {
+  std::string name = info.param.file;
+  name = name.substr(0, name.find('.'));
+  std::erase(name, '-');
+  return name;
+}
+
+// The case's file through LoadSpriteImage: what loads shows its picture, what is refused says why.
+inline void ExpectJpegFileCase(const JpegFileCase& c, const std::string& dir) {
+  Rgb565Image image;
+  char why[512] = "";
+  bool loaded = LoadSpriteImage((dir + "/" + c.file).c_str(), image, why, sizeof why);
+  ASSERT_EQ(loaded, c.loads) << why;
+  if (!c.loads) {
+    EXPECT_EQ(std::string(why).rfind("not a usable JPEG: ", 0), 0u) << why;
+    EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+    return;
+  }
+  ASSERT_EQ(image.width, kCaseSide);
+  ASSERT_EQ(image.height, kCaseSide);
+  for (int at : {5, 64, 120}) {
+    CaseRgb want = CaseColour(at, at);
+    std::uint16_t p = image.pixels[at * kCaseSide + at];  // JPEG is lossy: a step off is fine
+    EXPECT_NEAR((p >> 11) << 3, want.r, 8) << c.file << " at " << at;
+    EXPECT_NEAR(((p >> 5) & 63) << 2, want.g, 4) << c.file << " at " << at;
+    EXPECT_NEAR((p & 31) << 3, want.b, 8) << c.file << " at " << at;
+  }
 }

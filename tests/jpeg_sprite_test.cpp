@@ -12,6 +12,7 @@
 #include <string>
 
 #include "jpeg_cases.h"
+#include "sprite_file_cases.h"
 #include "test_jpeg.h"
 
 namespace {
@@ -95,32 +96,25 @@ class JpegFileCaseTest : public ::testing::TestWithParam<JpegFileCase> {};
 // The files every kit's decoder is run on: what loads shows its picture, what is refused says
 // why.
 TEST_P(JpegFileCaseTest, LoadsWhenEveryPixelDecodes) {
-  const JpegFileCase& c = GetParam();
-  Rgb565Image image;
-  char why[512] = "";
-  bool loaded =
-      LoadSpriteImage((std::string(JPEG_CASES_DIR) + "/" + c.file).c_str(), image, why, sizeof why);
-  ASSERT_EQ(loaded, c.loads) << why;
-  if (!c.loads) {
-    EXPECT_EQ(std::string(why).rfind("not a usable JPEG: ", 0), 0u) << why;
-    EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
-    return;
-  }
-  ASSERT_EQ(image.width, kCaseSide);
-  ASSERT_EQ(image.height, kCaseSide);
-  for (int at : {5, 64, 120}) {
-    CaseRgb want = CaseColour(at, at);
-    ExpectNear(image.pixels[at * kCaseSide + at], {want.r, want.g, want.b}, c.file);
-  }
+  ExpectJpegFileCase(GetParam(), JPEG_CASES_DIR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, JpegFileCaseTest, ::testing::ValuesIn(kJpegFileCases),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           name = name.substr(0, name.find('.'));
-                           std::erase(name, '-');
-                           return name;
-                         });
+                         JpegCaseName);
+
+class SpriteFileCaseTest : public ::testing::TestWithParam<SpriteFileCase> {
+ protected:
+  void SetUp() override { dir = MakeTempDir(); }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string dir;
+};
+
+TEST_P(SpriteFileCaseTest, LoadsOrSaysWhyNot) {
+  ExpectSpriteFileCase(GetParam(), dir, std::string(JPEG_CASES_DIR) + "/plain.jpg");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SpriteFileCaseTest, ::testing::ValuesIn(SpriteFileCases()),
+                         SpriteFileCaseName);
 
 class RefusedFileTest : public ::testing::Test {
  protected:

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kCreatureHeight = 50;  // a creature lands when its bottom passes the screen's
+constexpr int kCreatureHeight = 50;  // a creature lands when its bottom passes the screen's edge
 constexpr int kStemOffsetX = 16;     // the stem rises under the middle of the sprite
 constexpr int kBirthLife = 500;
 constexpr int kHighestStemTop = 400;

@@ -1,8 +1,8 @@
 // The platform kit: every call the game makes to the outside world, and nothing else.
 //
-// The game includes this header only; which kit it gets (the SDL kit for the program, a fake one
-// for tests) is decided when the binary is linked. All calls are made from the one thread that
-// entered WinMain.
+// The game includes this header only; which kit it gets (the SDL kit on Linux, the Win32 kit on
+// Windows, a fake one for tests) is decided when the binary is linked. All calls are made from
+// the one thread that entered WinMain.
 #pragma once
 
 #include <cstdint>

@@ -34,8 +34,8 @@ void DestroyWindow() {
 
 bool CreateWindow() {
   State& kit = Kit();
-  int clientWidth = static_cast<int>(Settings().width * Settings().scaleX + 0.5);
-  int clientHeight = static_cast<int>(Settings().height * Settings().scaleY + 0.5);
+  int clientWidth = static_cast<int>(std::lround(Settings().width * Settings().scaleX));
+  int clientHeight = static_cast<int>(std::lround(Settings().height * Settings().scaleY));
   // On a desktop scaled for a high-density screen the window keeps its intended size: each
   // screen pixel is shown as a square of device pixels.
   kit.desktopScale = Settings().windowed ? DesktopScale(clientWidth, clientHeight) : 1;

@@ -128,9 +128,9 @@ bool CreateTheWindow() {
   if (kit.desktopScale > 1) {
     Log("desktop scaled by %d: the screen is shown enlarged", kit.desktopScale);
   }
-  RECT area = {0, 0,
-               static_cast<LONG>(Settings().width * Settings().scaleX * kit.desktopScale + 0.5),
-               static_cast<LONG>(Settings().height * Settings().scaleY * kit.desktopScale + 0.5)};
+  RECT area = {
+      0, 0, static_cast<LONG>(std::lround(Settings().width * Settings().scaleX * kit.desktopScale)),
+      static_cast<LONG>(std::lround(Settings().height * Settings().scaleY * kit.desktopScale))};
   AdjustWindowRectEx(&area, style, FALSE, 0);
   int outerWidth = area.right - area.left, outerHeight = area.bottom - area.top;
   int x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
