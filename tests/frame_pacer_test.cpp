@@ -73,14 +73,12 @@ TEST_P(PacerDisplayTest, SixtyFramesASecond) {
   EXPECT_NEAR(end - start, 10.0, 1.0 / 60) << "600 frames should take ten seconds";
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, PacerDisplayTest,
-                         ::testing::Values(Display{"Real60Hz", 60, true},
-                                           Display{"Pretends", 60, false},
-                                           Display{"Real75Hz", 75, true},
-                                           Display{"Real120Hz", 120, true},
-                                           Display{"Real144Hz", 144, true},
-                                           Display{"Real59Hz", 59.94, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Displays, PacerDisplayTest,
+    ::testing::Values(Display{"Real60Hz", 60, true}, Display{"Pretends", 60, false},
+                      Display{"Real75Hz", 75, true}, Display{"Real120Hz", 120, true},
+                      Display{"Real144Hz", 144, true}, Display{"Real59Hz", 59.94, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FramePacer, FollowsOnlyADisplayThatHoldsSixtyItself) {
   EXPECT_TRUE(PacedLoop({"60", 60, true}).following());

@@ -35,7 +35,8 @@ inline SpriteBytes ReadSpriteBytes(const std::string& path) {
 
 inline void WriteSpriteBytes(const std::string& path, const SpriteBytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // The plain picture changed by `change`.
@@ -72,8 +73,8 @@ inline std::vector<SpriteFileCase> SpriteFileCases() {
       {"Missing", [](const std::string&, const SpriteBytes&) {},
        "cannot open: No such file or directory"},
       {"Empty", Literal({}), "empty or unreadable file"},
-      {"Directory", [](const std::string& path,
-                       const SpriteBytes&) { std::filesystem::create_directory(path); },
+      {"Directory",
+       [](const std::string& path, const SpriteBytes&) { std::filesystem::create_directory(path); },
        "not a regular file"},
       {"VeryLargeFile",
        [](const std::string& path, const SpriteBytes&) {
@@ -85,8 +86,7 @@ inline std::vector<SpriteFileCase> SpriteFileCases() {
        "not a usable JPEG: Premature end of JPEG file"},
       {"MissingItsEndMarker", Changed([](SpriteBytes& b) { b.resize(b.size() - 2); }),
        "not a usable JPEG: Premature end of JPEG file"},
-      {"RandomBytes",
-       Literal([] {
+      {"RandomBytes", Literal([] {
          std::mt19937 random(7);
          SpriteBytes bytes(20000);
          for (auto& b : bytes)

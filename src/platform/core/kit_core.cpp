@@ -2,7 +2,11 @@
 // and the end.
 #include "kit_core.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "kit_log.h"
+#include "kit_random.h"
 #include "kit_settings.h"
 #include "message_overlay.h"
 #include "platform/kit.h"
@@ -24,7 +28,11 @@ void HoldWhilePaused() {
   if (!KitPaused()) return;
   Log("paused: window %s", Core().minimised ? "minimised" : "inactive");
   double started = BackendNow();
-  while (KitPaused() && BackendWaitForEvent()) {
+  while (KitPaused()) {
+    if (!BackendWaitForEvent()) {
+      Log("the window system went away");
+      Core().closed = true;  // nothing more will come to end the pause
+    }
   }
   Log("%s after %.1f s", Core().closed ? "closed while paused" : "resumed", BackendNow() - started);
   PacerReset(Core().pacer);
@@ -34,6 +42,8 @@ void HoldWhilePaused() {
 
 void CoreStarted() {
   KitCore& core = Core();
+  if (!core.focused) Log("the window did not get the focus at start");
+  SeedKitRandom();
   double presentEnds[kPacerProbeFrames];
   for (double& end : presentEnds) {
     BackendShowBlank();
@@ -43,6 +53,16 @@ void CoreStarted() {
   core.presents = 0;
   core.closed = false;
   core.initialised = true;
+}
+
+KitPointer ScreenPixelAt(int windowX, int windowY) {
+  double scale = std::max(Core().desktopScale, 1);
+  return {static_cast<int>(std::floor(windowX / (Settings().scaleX * scale))),
+          static_cast<int>(std::floor(windowY / (Settings().scaleY * scale)))};
+}
+
+int KitSetDrawTargetBack() {
+  return Core().initialised && Core().back.pixels != nullptr ? 0 : 1;
 }
 
 int KitPumpMessages() {

@@ -6,6 +6,7 @@
 
 #include "frame_pacer.h"
 #include "overlay_text.h"
+#include "platform/kit.h"
 #include "raster565.h"
 
 struct KitCore {
@@ -13,7 +14,8 @@ struct KitCore {
   bool closed;   // the window has been closed, or the system is going away
   bool focused;  // the window system says the window is the active one
   bool minimised;
-  Surface565 back;  // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
+  Surface565 back;   // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
+  int desktopScale;  // device pixels per screen pixel on a desktop scaled for high density
   FramePacer pacer;
   unsigned long long presents;
   bool unpaced;  // benchmarks: frames as fast as they come
@@ -23,9 +25,14 @@ KitCore& Core();
 
 // While the window is inactive or minimised, unless the program asked to always run.
 bool KitPaused();
-// At the end of KitInit, once the window shows: measures the display (kPacerProbeFrames blank
-// presents through BackendShowBlank) and marks the kit running.
+// At the end of KitInit, once the window shows and the kit knows whether it has the focus:
+// seeds the random numbers, measures the display (kPacerProbeFrames blank presents through
+// BackendShowBlank) and marks the kit running.
 void CoreStarted();
+// The screen pixel under a window pixel: scaled back by the window's scale and the desktop's,
+// rounded down so that every device pixel of a screen pixel gives that pixel, outside the
+// window too.
+KitPointer ScreenPixelAt(int windowX, int windowY);
 // Frees the sprites; for KitEnd and for a KitInit that fails half-way.
 void FreeSprites();
 

@@ -20,7 +20,6 @@ constexpr int kGlyphSlots = 1024;  // open addressing; flushed when three quarte
 
 struct State {
   int lockFd = -1;
-  int desktopScale = 1;  // device pixels per screen pixel on a desktop scaled for high density
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "kit_sdl.h"
-#include "platform/core/kit_random.h"
 #include "platform/kit.h"
 #include "platform/posix/single_copy_lock.h"
 
@@ -38,11 +37,11 @@ bool CreateWindow() {
   int clientHeight = static_cast<int>(std::lround(Settings().height * Settings().scaleY));
   // On a desktop scaled for a high-density screen the window keeps its intended size: each
   // screen pixel is shown as a square of device pixels.
-  kit.desktopScale = Settings().windowed ? DesktopScale(clientWidth, clientHeight) : 1;
-  if (kit.desktopScale > 1) {
-    clientWidth *= kit.desktopScale;
-    clientHeight *= kit.desktopScale;
-    Log("desktop scaled by %d: the screen is shown enlarged", kit.desktopScale);
+  Core().desktopScale = Settings().windowed ? DesktopScale(clientWidth, clientHeight) : 1;
+  if (Core().desktopScale > 1) {
+    clientWidth *= Core().desktopScale;
+    clientHeight *= Core().desktopScale;
+    Log("desktop scaled by %d: the screen is shown enlarged", Core().desktopScale);
   }
   // Hidden until the renderer is made: an OpenGL renderer may re-create the window under it.
   Uint32 flags = SDL_WINDOW_HIDDEN | (Settings().windowed ? 0 : SDL_WINDOW_FULLSCREEN);
@@ -116,7 +115,6 @@ void ShowAndAskForFocus() {
   Uint32 flags = SDL_GetWindowFlags(kit.window);
   Core().focused = !windowSystem || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   Core().minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
-  if (!Core().focused) Log("the window did not get the focus at start");
 }
 
 // Shows the last presented frame again, for a window uncovered while no frames run.
@@ -216,15 +214,10 @@ int KitInit() {
   if (!sdlkit::CreateWindow() || !sdlkit::CreateRenderer()) return fail();
   sdlkit::SetIcon();
   sdlkit::OpenOverlayFont();
-  SeedKitRandom();
   SDL_DisableScreenSaver();
   sdlkit::ShowAndAskForFocus();
   CoreStarted();
   return 0;
-}
-
-int KitSetDrawTargetBack() {
-  return Core().initialised && Core().back.pixels != nullptr ? 0 : 1;
 }
 
 KitPointer KitReadPointer() {
@@ -233,11 +226,7 @@ KitPointer KitReadPointer() {
   int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
   SDL_GetGlobalMouseState(&globalX, &globalY);
   if (kit.window != nullptr) SDL_GetWindowPosition(kit.window, &windowX, &windowY);
-  // Rounded down, so that the device pixels of one screen pixel all give that pixel, left of
-  // and above the window too.
-  double scale = kit.desktopScale;
-  return {static_cast<int>(std::floor((globalX - windowX) / (Settings().scaleX * scale))),
-          static_cast<int>(std::floor((globalY - windowY) / (Settings().scaleY * scale)))};
+  return ScreenPixelAt(globalX - windowX, globalY - windowY);
 }
 
 int KitReadButtons() {

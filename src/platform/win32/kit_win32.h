@@ -17,7 +17,6 @@ namespace winkit {
 
 struct State {
   bool fullScreenMode = false;  // the display mode was changed and must be put back
-  int desktopScale = 1;         // device pixels per screen pixel on a high-density display
 
   HINSTANCE instance = nullptr;
   wchar_t className[128] = L"";

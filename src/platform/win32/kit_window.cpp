@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "kit_win32.h"
-#include "platform/core/kit_random.h"
 #include "platform/kit.h"
 
 #include <objbase.h>
@@ -124,13 +123,14 @@ bool CreateTheWindow() {
   }
   DWORD style =
       Settings().windowed ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX : WS_POPUP;
-  kit.desktopScale = Settings().windowed ? DesktopScale() : 1;
-  if (kit.desktopScale > 1) {
-    Log("desktop scaled by %d: the screen is shown enlarged", kit.desktopScale);
+  Core().desktopScale = Settings().windowed ? DesktopScale() : 1;
+  if (Core().desktopScale > 1) {
+    Log("desktop scaled by %d: the screen is shown enlarged", Core().desktopScale);
   }
   RECT area = {
-      0, 0, static_cast<LONG>(std::lround(Settings().width * Settings().scaleX * kit.desktopScale)),
-      static_cast<LONG>(std::lround(Settings().height * Settings().scaleY * kit.desktopScale))};
+      0, 0,
+      static_cast<LONG>(std::lround(Settings().width * Settings().scaleX * Core().desktopScale)),
+      static_cast<LONG>(std::lround(Settings().height * Settings().scaleY * Core().desktopScale))};
   AdjustWindowRectEx(&area, style, FALSE, 0);
   int outerWidth = area.right - area.left, outerHeight = area.bottom - area.top;
   int x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
@@ -234,20 +234,14 @@ int KitInit() {
   }
   if (!Settings().windowed) winkit::EnterFullScreen();
   winkit::OpenOverlayFont();
-  SeedKitRandom();
   SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
   // Asks to be the active window, then believes the system about whether it became one:
   // WM_ACTIVATE says so from then on.
   ShowWindow(kit.window, SW_SHOW);
   SetForegroundWindow(kit.window);
   Core().focused = GetForegroundWindow() == kit.window;
-  if (!Core().focused) Log("the window did not get the focus at start");
   CoreStarted();
   return 0;
-}
-
-int KitSetDrawTargetBack() {
-  return Core().initialised && Core().back.pixels != nullptr ? 0 : 1;
 }
 
 KitPointer KitReadPointer() {
@@ -255,11 +249,7 @@ KitPointer KitReadPointer() {
   POINT pointer = {};
   GetCursorPos(&pointer);
   if (kit.window != nullptr) ScreenToClient(kit.window, &pointer);  // not clamped to the window
-  // Rounded down, so that the device pixels of one screen pixel all give that pixel, left of
-  // and above the window too.
-  double scale = kit.desktopScale;
-  return {static_cast<int>(std::floor(pointer.x / (Settings().scaleX * scale))),
-          static_cast<int>(std::floor(pointer.y / (Settings().scaleY * scale)))};
+  return ScreenPixelAt(pointer.x, pointer.y);
 }
 
 int KitReadButtons() {

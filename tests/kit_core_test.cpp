@@ -1,0 +1,141 @@
+// The shared kit core on a scripted backend: the pause rule and its log lines, and the log's
+// own rules.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "fake_backend.h"
+#include "platform/core/kit_core.h"
+#include "platform/core/kit_log.h"
+#include "platform/core/kit_settings.h"
+#include "platform/kit.h"
+
+namespace {
+
+class KitCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings() = KitSettings{};
+    KitSetAlwaysRun(false);
+    OpenLog();
+    Core() = KitCore{};
+    Core().focused = true;
+    CoreStarted();
+    backend::waits = 0;
+    backend::waitForEvent = [] { return true; };
+  }
+  void TearDown() override { KitEnd(); }
+
+  static bool Logged(const std::string& text) {
+    return backend::logFile.find(text) != std::string::npos;
+  }
+};
+
+TEST_F(KitCoreTest, AnActiveWindowRunsWithoutWaiting) {
+  EXPECT_EQ(KitPumpMessages(), 0);
+  EXPECT_EQ(backend::waits, 0);
+  EXPECT_FALSE(Logged("paused"));
+}
+
+struct PauseCase {
+  const char* name;
+  bool focused, minimised, alwaysRun;
+  int waits;  // messages the kit waits for before it goes on
+  const char* logged;
+};
+
+void PrintTo(const PauseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PauseRuleTest : public KitCoreTest, public ::testing::WithParamInterface<PauseCase> {};
+
+// The window comes back with the third message: the caller is held until then.
+TEST_P(PauseRuleTest, HoldsTheCallerWhileInactiveOrMinimisedUnlessAlwaysRun) {
+  const PauseCase& c = GetParam();
+  Core().focused = c.focused;
+  Core().minimised = c.minimised;
+  KitSetAlwaysRun(c.alwaysRun);
+  backend::waitForEvent = [] {
+    if (backend::waits == 3) Core().focused = true, Core().minimised = false;
+    return true;
+  };
+  EXPECT_EQ(KitPumpMessages(), 0);
+  EXPECT_EQ(backend::waits, c.waits);
+  if (c.logged[0] != '\0') {
+    EXPECT_TRUE(Logged(c.logged)) << backend::logFile;
+    EXPECT_TRUE(Logged("resumed after")) << backend::logFile;
+  } else {
+    EXPECT_FALSE(Logged("paused")) << backend::logFile;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PauseRuleTest,
+    ::testing::Values(PauseCase{"Inactive", false, false, false, 3, "paused: window inactive"},
+                      PauseCase{"Minimised", true, true, false, 3, "paused: window minimised"},
+                      PauseCase{"InactiveAndAlwaysRun", false, false, true, 0, ""},
+                      PauseCase{"MinimisedAndAlwaysRun", true, true, true, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KitCoreTest, ClosedWhilePausedEndsTheLoop) {
+  Core().focused = false;
+  backend::waitForEvent = [] {
+    Core().closed = true;
+    return true;
+  };
+  EXPECT_EQ(KitPumpMessages(), 1);
+  EXPECT_TRUE(Logged("closed while paused"));
+}
+
+TEST_F(KitCoreTest, AWindowSystemThatGoesAwayWhilePausedEndsTheLoopInsteadOfSpinning) {
+  Core().focused = false;
+  backend::waitForEvent = [] { return false; };
+  EXPECT_EQ(KitPumpMessages(), 1);
+  EXPECT_EQ(backend::waits, 1);
+  EXPECT_TRUE(Logged("the window system went away"));
+}
+
+TEST_F(KitCoreTest, AfterAPauseTheNextFrameIsShownAtOnce) {
+  KitPresent();
+  Core().focused = false;
+  backend::waitForEvent = [] {
+    backend::clock += 30;  // half a minute elsewhere
+    Core().focused = true;
+    return true;
+  };
+  ASSERT_EQ(KitPumpMessages(), 0);
+  double resumed = backend::clock;
+  KitPresent();
+  EXPECT_EQ(backend::clock, resumed) << "it waited to catch up with the time it was paused";
+}
+
+TEST_F(KitCoreTest, LogLinesCarryTheSecondsSinceStart) {
+  backend::clock = 0;
+  Log("sprite \"%s\" loaded: %dx%d", "ubo1.jpg", 32, 50);
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(
+      backend::logFile, line, std::regex(R"(\n *\d+\.\d{3}  sprite "ubo1.jpg" loaded: 32x50\n$)")))
+      << backend::logFile;
+}
+
+TEST_F(KitCoreTest, ALongLineIsCutButKeepsItsEnding) {
+  std::string longText(3000, 'x');
+  std::size_t before = backend::logFile.size();
+  Log("%s", longText.c_str());
+  std::string line = backend::logFile.substr(before);
+  EXPECT_LT(line.size(), 1024u);
+  EXPECT_EQ(line.back(), '\n');
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+}
+
+TEST_F(KitCoreTest, TheLogStopsGrowingAtOneMebibyte) {
+  std::string text(200, 'p');
+  for (int i = 0; i < 20000; i++)  // four megabytes of pauses
+    Log("%s", text.c_str());
+  EXPECT_GT(backend::logFile.size(), 1000u * 1024);
+  EXPECT_LE(backend::logFile.size(), 1024u * 1024 + 1024);
+}
+
+}  // namespace
