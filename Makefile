@@ -1,5 +1,5 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json).
-.PHONY: run test check lint build build-tests windows pictures screenshot format clean
+.PHONY: run test check lint build build-tests windows web serve pictures screenshot format clean
 
 # Building and running need only the packages of scripts/packages/run.txt.
 build:
@@ -17,18 +17,35 @@ windows:
 	cmake --build --preset windows
 	cd build-windows && cpack
 
+# The browser's build: build-web/site/ (the page, its .js and .wasm, the sprites, the font), a
+# folder any static web server can host, and its ZIP. emscripten's optimizer needs Debian's
+# Node.js modules.
+export NODE_PATH := /usr/share/nodejs
+web:
+	scripts/setup.sh web
+	cmake --preset web
+	cmake --build --preset web
+	cd build-web && cpack
+
+# Serves build-web/site on http://127.0.0.1:8640/ until Ctrl-C.
+serve: web
+	node scripts/serve-web.mjs build-web/site 8640
+
 # The normal build with its tests and benchmarks.
 build-tests:
-	scripts/setup.sh run windows test
+	scripts/setup.sh run windows web test
 	cmake --preset default -DQUILLOMARSH_TESTS=ON
 	cmake --build --preset default
 
-# Every test: the Windows build first (its end-to-end run under Wine joins the normal suite), the
-# normal build (unit, kit, program, soak, end-to-end, install), the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a minute of fuzzing, and the game's tests
-# cross-built for Windows under Wine.
-test: windows build-tests
+# Every test: the Windows and web builds first (the end-to-end run under Wine and the comparison
+# of native and WebAssembly frames join the normal suite), the normal build (unit, kit, program,
+# soak, end-to-end, install), the web build's tests (the game under Node, the page in Chromium),
+# the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, a minute of fuzzing, and
+# the tests cross-built for Windows under Wine.
+test: windows web build-tests
+	cd tests/web && npm ci --no-audit --no-fund
 	ctest --preset default
+	ctest --preset web
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
@@ -57,4 +74,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-fuzz build-windows
+	rm -rf build build-asan build-fuzz build-windows build-web

@@ -2,6 +2,8 @@
 // when told, and a log file in memory.
 #include "fake_backend.h"
 
+#include <cstdio>
+
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/sprite_file.h"
@@ -14,6 +16,10 @@ std::function<bool()> waitForEvent = [] { return true; };
 int waits = 0;
 double clock = 0;
 int shownFrames = 0;
+std::function<void()> onShow = [] {};
+std::function<bool(const char*, Rgb565Image&)> spriteFile = [](const char*, Rgb565Image&) {
+  return false;
+};
 
 }  // namespace backend
 
@@ -43,6 +49,7 @@ bool BackendWaitForEvent() {
 void BackendDrawOverlay(const OverlayText&) {}
 void BackendShowFrame(bool) {
   backend::shownFrames++;
+  backend::onShow();
 }
 void BackendShowBlank() {
   backend::clock += 1.0 / 60;  // a display that holds 60 Hz
@@ -56,12 +63,31 @@ void BackendSleepUntil(double seconds) {
 void BackendShutdown() {}
 void BackendReleaseSingleCopy() {}
 
-SpriteFileRead ReadSpriteFile(const char*, long, std::vector<unsigned char>&, long long&,
+namespace {
+
+Rgb565Image pendingSprite;  // what the next decode gives
+
+}  // namespace
+
+// A file that passes the structure check (a frame header of the picture's size, a scan, the
+// end), whose decoding gives the picture backend::spriteFile made.
+SpriteFileRead ReadSpriteFile(const char* path, long, std::vector<unsigned char>& bytes, long long&,
                               char* detail, std::size_t detailSize) {
-  std::snprintf(detail, detailSize, "No such file or directory");
-  return SpriteFileRead::CannotOpen;
+  pendingSprite = Rgb565Image{};
+  if (!backend::spriteFile(path, pendingSprite)) {
+    std::snprintf(detail, detailSize, "No such file or directory");
+    return SpriteFileRead::CannotOpen;
+  }
+  auto h = static_cast<unsigned char>(pendingSprite.height >> 8);
+  auto hl = static_cast<unsigned char>(pendingSprite.height & 255);
+  auto w = static_cast<unsigned char>(pendingSprite.width >> 8);
+  auto wl = static_cast<unsigned char>(pendingSprite.width & 255);
+  bytes = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, h,    hl,   w,    wl,   0x01, 0x01, 0x11,
+           0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x00, 0xFF, 0xD9};
+  return SpriteFileRead::Read;
 }
 
-bool DecodeSpriteJpeg(const unsigned char*, std::size_t, Rgb565Image&, char*, std::size_t) {
-  return false;
+bool DecodeSpriteJpeg(const unsigned char*, std::size_t, Rgb565Image& image, char*, std::size_t) {
+  image = pendingSprite;
+  return true;
 }

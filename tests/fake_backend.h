@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/rgb565.h"
+
 namespace backend {
 
 extern std::string logFile;  // everything written to "Log.txt"
@@ -13,5 +15,8 @@ extern std::function<bool()> waitForEvent;
 extern int waits;  // messages waited for so far
 extern double clock;
 extern int shownFrames;
+extern std::function<void()> onShow;  // after each frame is shown
+// The picture a sprite file holds, or false for a missing file.
+extern std::function<bool(const char* path, Rgb565Image& image)> spriteFile;
 
 }  // namespace backend

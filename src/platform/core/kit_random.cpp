@@ -2,6 +2,7 @@
 #include "kit_random.h"
 
 #include <chrono>
+#include <cstdint>
 #include <random>
 
 #include "platform/kit.h"
@@ -18,7 +19,21 @@ void SeedKitRandom() {
   generator.seed(seed);
 }
 
+void SeedKitRandomWith(unsigned seed) {
+  generator.seed(seed);
+}
+
 int KitRandom(int n) {
   if (n <= 0) return 0;
-  return std::uniform_int_distribution<int>(0, n)(generator);
+  // Unbiased by rejection, written out rather than std::uniform_int_distribution, whose
+  // algorithm each standard library chooses: a seeded run must draw the same numbers on every
+  // kit and compiler, WebAssembly's included.
+  std::uint32_t range = static_cast<std::uint32_t>(n) + 1;
+  std::uint32_t limit =
+      0xFFFFFFFFu - (0xFFFFFFFFu % range + 1) % range;  // a multiple of range, less 1
+  std::uint32_t value;
+  do {
+    value = static_cast<std::uint32_t>(generator());
+  } while (value > limit);
+  return static_cast<int>(value % range);
 }

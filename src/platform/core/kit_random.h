@@ -3,3 +3,5 @@
 
 // Called by KitInit, so that every run differs.
 void SeedKitRandom();
+// A fixed seed, for replaying a run exactly.
+void SeedKitRandomWith(unsigned seed);

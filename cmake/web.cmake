@@ -1,0 +1,70 @@
+# The web build: the same game over the web kit in WebAssembly, a folder any static web server
+# can host (build-web/site/) and a ZIP of it, and the game's tests run under Node.
+set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(WEB_FLAGS -sASYNCIFY -sMINIFY_HTML=0 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
+    "-sASYNCIFY_IMPORTS=['PageTakeLock','PageNextFrame','PageWaitForChange','PageSleep','PageFetch','PageDecode']")
+
+add_library(kit_web STATIC
+  src/platform/web/kit_web.cpp
+  src/platform/web/kit_web_files.cpp
+  $<TARGET_OBJECTS:kit_core>)
+target_link_libraries(kit_web PUBLIC kit_core)
+
+add_executable(quillomarsh src/platform/web/kit_main.cpp)
+target_link_libraries(quillomarsh PRIVATE game kit_web)
+set_target_properties(quillomarsh PROPERTIES OUTPUT_NAME index SUFFIX .html
+                      RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
+target_link_options(quillomarsh PRIVATE ${WEB_FLAGS} -sENVIRONMENT=web
+  --shell-file ${CMAKE_SOURCE_DIR}/res/web/shell.html
+  --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/page.js)
+set_property(TARGET quillomarsh APPEND PROPERTY LINK_DEPENDS
+  ${CMAKE_SOURCE_DIR}/res/web/shell.html ${CMAKE_SOURCE_DIR}/src/platform/web/page.js)
+
+foreach(sprite ubo1.jpg ubo2.jpg ubo3.jpg ubo4.jpg)
+  configure_file(assets/${sprite} ${SITE_DIR}/${sprite} COPYONLY)
+endforeach()
+configure_file(res/icons/quillomarsh-32.png ${SITE_DIR}/icon-32.png COPYONLY)
+configure_file(/usr/share/doc/fonts-ipafont-gothic/copyright ${SITE_DIR}/FONT-LICENSE.txt COPYONLY)
+
+# The overlay's face: IPAGothic cut down to the characters the program shows (about 15 kB).
+add_custom_command(OUTPUT ${SITE_DIR}/quillomarsh-gothic.woff
+  COMMAND /usr/bin/python3 -m fontTools.subset /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+          --text-file=${CMAKE_SOURCE_DIR}/res/web/font-characters.txt --flavor=woff
+          --output-file=${SITE_DIR}/quillomarsh-gothic.woff
+  DEPENDS res/web/font-characters.txt
+  COMMENT "Cutting the overlay's face down to the program's characters")
+add_custom_target(web_font ALL DEPENDS ${SITE_DIR}/quillomarsh-gothic.woff)
+
+# The game's tests on the fake kit, and a seeded scripted run's frames, under Node.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_executable(game_tests tests/fake_kit.cpp tests/frame_loop_test.cpp tests/creatures_test.cpp
+               tests/kind_buttons_test.cpp)
+target_link_libraries(game_tests PRIVATE game gtest_main gmock)
+add_executable(kit_unit_tests tests/frame_pacer_test.cpp tests/overlay_text_test.cpp
+               tests/raster565_test.cpp tests/kit_core_test.cpp tests/fake_backend.cpp
+               $<TARGET_OBJECTS:kit_core>)
+target_link_libraries(kit_unit_tests PRIVATE kit_core gtest_main gmock)
+add_executable(frame_hashes tests/frame_hashes.cpp tests/fake_backend.cpp $<TARGET_OBJECTS:kit_core>)
+target_link_libraries(frame_hashes PRIVATE game kit_core)
+foreach(test game_tests kit_unit_tests frame_hashes)
+  target_link_options(${test} PRIVATE -sENVIRONMENT=node -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1)
+endforeach()
+foreach(test game_tests kit_unit_tests)
+  add_test(NAME ${test} COMMAND node --no-experimental-fetch $<TARGET_FILE:${test}>)
+endforeach()
+
+# The page in Debian's Chromium, driven by Playwright (tests/web/, after `npm ci` there).
+add_test(NAME web_site COMMAND node --test --test-concurrency=1 tests/web/site.test.mjs
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(web_site PROPERTIES LABELS web TIMEOUT 600 ENVIRONMENT
+  "QUILLOMARSH_SITE=${SITE_DIR};QUILLOMARSH_WEB_OUTPUT=${CMAKE_BINARY_DIR}/e2e-output")
+
+# `cpack` in the build folder makes the ZIP of the site.
+install(DIRECTORY ${SITE_DIR}/ DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Quillomarsh)
+set(CPACK_PACKAGE_FILE_NAME Quillomarsh-${PROJECT_VERSION}-web)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)

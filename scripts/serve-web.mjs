@@ -1,0 +1,35 @@
+// Serves a folder (the web build's site by default) on localhost, as any static web server would,
+// and prints its address. Usage: node scripts/serve-web.mjs [folder] [port]. Tests import serve().
+import { createServer } from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize, resolve } from 'node:path';
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.jpg': 'image/jpeg', '.png': 'image/png', '.woff': 'font/woff', '.txt': 'text/plain; charset=utf-8',
+};
+
+// Starts serving `folder` on `port` (0: any free one); resolves to the server once it listens.
+export function serve(folder, port = 0) {
+  const root = resolve(folder);
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    try {
+      if (!file.startsWith(root) || !(await stat(file)).isFile()) throw new Error('not a file');
+      const body = await readFile(file);
+      response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
+                                'Content-Length': body.length, 'Cache-Control': 'no-cache' });
+      response.end(body);
+    } catch {
+      response.writeHead(404, { 'Content-Type': 'text/plain' });
+      response.end('not found\n');
+    }
+  });
+  return new Promise((done) => server.listen(port, '127.0.0.1', () => done(server)));
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const server = await serve(process.argv[2] || 'build-web/site', Number(process.argv[3] || 8640));
+  console.log(`Quillomarsh is served at http://127.0.0.1:${server.address().port}/ (Ctrl-C ends it)`);
+}

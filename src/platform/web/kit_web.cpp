@@ -1,0 +1,142 @@
+// The web kit: the page's canvas, its pointer and touches, the pause while the page is hidden or
+// unfocused, and the single copy across tabs, over the browser's own APIs. Waiting for the next
+// frame or for the page to come back yields to the browser (ASYNCIFY), so the game's loop keeps
+// its shape.
+#include "kit_web.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/core/message_overlay.h"
+#include "platform/kit.h"
+
+namespace webkit {
+
+PageInput& Input() {
+  static PageInput input = {0, 0, 0, 1, 0};
+  return input;
+}
+
+namespace {
+
+std::uint16_t backPixels[640 * 480];    // the RGB565 back buffer
+std::uint32_t canvasPixels[640 * 480];  // the same as RGBA, for the canvas
+const OverlayText* overlay = nullptr;   // the lines to draw over this frame
+int advances[0x10000];                  // pixels per character, 0 until measured
+
+// Sets up the page: the canvas and its scale, the listeners writing into `input`, and the log.
+EM_JS(void, PageStart, (PageInput * input, int width, int height),
+      { Quillomarsh.start(input, width, height); });
+
+// True once this page holds the single-copy lock; false if another tab or window holds it.
+EM_ASYNC_JS(int, PageTakeLock, (const char* name),
+            { return await Quillomarsh.takeLock(UTF8ToString(name)); });
+
+EM_JS(void, PageShow, (const std::uint32_t* pixels, int width, int height),
+      { Quillomarsh.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
+
+EM_JS(void, PageDrawText, (int row, const char* text),
+      { Quillomarsh.drawText(row, UTF8ToString(text)); });
+
+EM_JS(int, PageMeasure, (int codepoint), { return Quillomarsh.measure(codepoint); });
+
+EM_ASYNC_JS(void, PageNextFrame, (), { await Quillomarsh.nextFrame(); });
+
+EM_ASYNC_JS(void, PageWaitForChange, (), { await Quillomarsh.waitForChange(); });
+
+EM_ASYNC_JS(void, PageSleep, (double milliseconds),
+            { await new Promise(resolve = > setTimeout(resolve, milliseconds)); });
+
+int Advance(char32_t codepoint, void*) {
+  if (codepoint >= 0x10000) return PageMeasure(static_cast<int>(codepoint));
+  int& width = advances[codepoint];
+  if (width == 0) width = std::max(1, PageMeasure(static_cast<int>(codepoint)));
+  return width;
+}
+
+// RGB565 to the canvas's RGBA, each channel's top bits repeated into its low ones, as a 16-bit
+// screen shows it.
+void ConvertBackBuffer() {
+  for (int i = 0; i < 640 * 480; i++) {
+    std::uint32_t p = backPixels[i];
+    std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+    r = (r << 3) | (r >> 2), g = (g << 2) | (g >> 4), b = (b << 3) | (b >> 2);
+    canvasPixels[i] = 0xFF000000u | (b << 16) | (g << 8) | r;
+  }
+}
+
+}  // namespace
+}  // namespace webkit
+
+using webkit::Input;
+
+void BackendPollEvents() {
+  Core().focused = Input().active != 0;
+  Core().closed = Input().closed != 0;
+}
+
+bool BackendWaitForEvent() {
+  webkit::PageWaitForChange();  // no frame and no work until the page says something changed
+  BackendPollEvents();
+  return true;
+}
+
+void BackendDrawOverlay(const OverlayText& lines) {
+  webkit::overlay = &lines;
+}
+
+void BackendShowFrame(bool followDisplay) {
+  webkit::ConvertBackBuffer();
+  webkit::PageShow(webkit::canvasPixels, 640, 480);
+  if (webkit::overlay != nullptr) {
+    for (int row = 0; row < webkit::overlay->count; row++)
+      webkit::PageDrawText(row, OverlayRow(*webkit::overlay, row).text);
+  }
+  // The browser shows the canvas at its next animation frame; where those come at 60 Hz they
+  // pace the program, and elsewhere the pacer's own clock does, between them.
+  if (followDisplay)
+    webkit::PageNextFrame();
+  else
+    webkit::PageSleep(0);
+}
+
+void BackendShowBlank() {
+  webkit::PageNextFrame();
+}
+
+double BackendNow() {
+  return emscripten_get_now() / 1000.0;
+}
+
+void BackendSleepUntil(double seconds) {
+  double milliseconds = (seconds - BackendNow()) * 1000.0;
+  if (milliseconds > 0) webkit::PageSleep(milliseconds);
+}
+
+void BackendShutdown() {}
+void BackendReleaseSingleCopy() {}  // the lock goes with the page
+
+int KitInit() {
+  if (Core().initialised) return 0;
+  if (Settings().width != 640 || Settings().height != 480) return -1;
+  // The lock comes first: a refused second tab must not touch the running one's log.
+  if (!webkit::PageTakeLock(Settings().title)) return -1;
+  OpenLog();
+  Log("%s starting (web)", Settings().title);
+  webkit::PageStart(&Input(), Settings().width, Settings().height);
+  Core().back = {webkit::backPixels, 640, 480, 640};
+  MessagesStart(Settings().width, webkit::Advance, nullptr);
+  BackendPollEvents();
+  CoreStarted();
+  return 0;
+}
+
+KitPointer KitReadPointer() {
+  return {Input().pointerX, Input().pointerY};
+}
+
+int KitReadButtons() {
+  return Input().buttons;
+}

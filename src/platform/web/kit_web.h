@@ -1,0 +1,24 @@
+// What the parts of the web kit share: the page's input as the browser last reported it, and the
+// calls into the page's JavaScript.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/kit_core.h"
+#include "platform/core/kit_log.h"
+#include "platform/core/kit_settings.h"
+
+namespace webkit {
+
+// Written by the page's event handlers straight into this memory, read by the kit.
+struct PageInput {
+  std::int32_t pointerX;  // screen pixels, not clamped to the canvas
+  std::int32_t pointerY;
+  std::int32_t buttons;  // kButtonLeft | kButtonRight | kButtonMiddle
+  std::int32_t active;   // the page is visible and its window has the focus
+  std::int32_t closed;   // the page is being left
+};
+
+PageInput& Input();
+
+}  // namespace webkit

@@ -1,0 +1,84 @@
+// The web kit's files: "Log.txt" kept by the page (shown in the console and saved from the page),
+// and the sprites fetched from the page's folder and decoded by the browser's own decoder.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/kit_log.h"
+#include "platform/core/sprite_file.h"
+
+namespace {
+
+EM_JS(void, PageLogStart, (), { Quillomarsh.logStart(); });
+EM_JS(void, PageLogLine, (const char* line, int length),
+      { Quillomarsh.logLine(UTF8ToString(line, length)); });
+
+// Fetches the file next to the page: its bytes in memory from malloc, or a status: -1 when it
+// cannot be fetched (with the reason in detail), -2 when it is larger than maxBytes.
+EM_ASYNC_JS(int, PageFetch,
+            (const char* path, int maxBytes, unsigned char** bytes, int* size, char* detail,
+             int detailSize),
+            {
+              return await Quillomarsh.fetchFile(UTF8ToString(path), maxBytes, bytes, size, detail,
+                                                 detailSize);
+            });
+
+// Decodes JPEG bytes with the browser's decoder into RGBA from malloc; false with the browser's
+// reason in why.
+EM_ASYNC_JS(int, PageDecode,
+            (const unsigned char* data, int size, unsigned char** rgba, int* width, int* height,
+             char* why, int whySize),
+            {
+              return await Quillomarsh.decodeImage(HEAPU8.slice(data, data + size), rgba, width,
+                                                   height, why, whySize);
+            });
+
+}  // namespace
+
+extern const char kLogLineEnd[] = "\n";
+
+bool OpenLogFile() {
+  PageLogStart();
+  return true;
+}
+
+void WriteLogFile(const char* line, std::size_t length) {
+  PageLogLine(line, static_cast<int>(length));
+}
+
+void CloseLogFile() {}
+
+SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                              long long& size, char* detail, std::size_t detailSize) {
+  unsigned char* data = nullptr;
+  int length = 0;
+  int status = PageFetch(path, static_cast<int>(maxBytes), &data, &length, detail,
+                         static_cast<int>(detailSize));
+  if (status == -1) return SpriteFileRead::CannotOpen;
+  if (status == -2) {
+    size = length;
+    return SpriteFileRead::TooLarge;
+  }
+  bytes.assign(data, data + length);
+  std::free(data);
+  return bytes.empty() ? SpriteFileRead::Empty : SpriteFileRead::Read;
+}
+
+bool DecodeSpriteJpeg(const unsigned char* data, std::size_t size, Rgb565Image& image, char* why,
+                      std::size_t whySize) {
+  unsigned char* rgba = nullptr;
+  int width = 0, height = 0;
+  char reason[256] = "";
+  if (!PageDecode(data, static_cast<int>(size), &rgba, &width, &height, reason, sizeof reason)) {
+    std::snprintf(why, whySize, "not a usable JPEG: %s", reason);
+    return false;
+  }
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < image.pixels.size(); i++)
+    image.pixels[i] = ToRgb565(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
+  std::free(rgba);
+  return true;
+}

@@ -1,0 +1,230 @@
+// The page's side of the web kit: the canvas and its scale, pointer, touch and focus, the
+// single-copy lock, the overlay's text, the log, and sprite files. The kit calls these through
+// Quillomarsh.*; the page's input is written straight into the kit's memory.
+var Quillomarsh = (function () {
+  'use strict';
+  var canvas = null, context = null, image = null;
+  var input = 0;  // address of the kit's PageInput: pointerX, pointerY, buttons, active, closed
+  var width = 640, height = 480;
+  var changed = null;  // resolves the kit's wait while paused
+  var logLines = [];
+  var fontFamily = '"Quillomarsh Gothic", "IPAGothic", "IPAexGothic", sans-serif';
+  var font = { pixels: 16, baseline: 14 };
+  var touches = new Map();  // touch pointers held on the canvas
+  var mouseButtons = 0;
+
+  function set(field, value) { HEAP32[(input >> 2) + field] = value; }
+  function get(field) { return HEAP32[(input >> 2) + field]; }
+
+  function notify() {
+    if (changed) { var resolve = changed; changed = null; resolve(); }
+  }
+
+  // As large as the page has room for: by a whole number of device pixels per screen pixel, so
+  // every pixel stays sharp, where there is room for the full size; on a screen narrower than
+  // that (a phone held upright), as wide as the screen.
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var room = document.getElementById('room') || document.body;
+    var availableWidth = room.clientWidth || window.innerWidth;
+    var availableHeight = window.innerHeight - (room.offsetTop || 0);
+    var scale = Math.min(availableWidth / width, availableHeight / height);
+    var cssWidth = scale >= 1 ? width * Math.floor(scale * ratio) / ratio : width * scale;
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssWidth * height / width + 'px';
+  }
+
+  // Window pixels to screen pixels, rounded down and not clamped to the canvas.
+  function place(event) {
+    var box = canvas.getBoundingClientRect();
+    set(0, Math.floor((event.clientX - box.left) * width / box.width));
+    set(1, Math.floor((event.clientY - box.top) * height / box.height));
+  }
+
+  function touchButtons() {
+    return touches.size >= 2 ? 2 : touches.size === 1 ? 1 : 0;
+  }
+
+  function updateButtons() { set(2, mouseButtons | touchButtons()); }
+
+  var kButtonBits = [1, 4, 2];  // DOM buttons left, middle, right to the kit's bits
+
+  function listen() {
+    canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+    canvas.addEventListener('pointerdown', function (e) {
+      e.preventDefault();
+      canvas.setPointerCapture(e.pointerId);
+      if (e.pointerType === 'touch') {
+        touches.set(e.pointerId, true);
+        if (touches.size === 1) place(e);
+      } else {
+        mouseButtons |= kButtonBits[e.button] || 0;
+        place(e);
+      }
+      updateButtons();
+    });
+    var release = function (e) {
+      if (e.pointerType === 'touch') {
+        touches.delete(e.pointerId);
+      } else {
+        mouseButtons &= ~(kButtonBits[e.button] || 0);
+        if (e.type === 'pointercancel') mouseButtons = 0;
+      }
+      updateButtons();
+    };
+    window.addEventListener('pointerup', release);
+    window.addEventListener('pointercancel', release);
+    window.addEventListener('pointermove', function (e) {
+      if (e.pointerType !== 'touch' || touches.size === 1 && touches.has(e.pointerId)) place(e);
+      if (e.pointerType !== 'touch' && e.buttons === 0 && mouseButtons !== 0) {
+        mouseButtons = 0;  // let go outside the page
+        updateButtons();
+      }
+    });
+    var activity = function () {
+      set(3, document.visibilityState === 'visible' && document.hasFocus() ? 1 : 0);
+      notify();
+    };
+    document.addEventListener('visibilitychange', activity);
+    window.addEventListener('focus', activity);
+    window.addEventListener('blur', activity);
+    window.addEventListener('pagehide', function () { set(4, 1); notify(); });
+    window.addEventListener('resize', fit);
+    activity();
+  }
+
+  function measureFont() {
+    // The largest size whose ink, edge included, fits one 16-pixel line.
+    var sample = 'ペムル(0123456789)タイプ草犬が生まれました死にました…攻撃！殺';
+    for (var pixels = 16; pixels >= 8; pixels--) {
+      context.font = pixels + 'px ' + fontFamily;
+      var m = context.measureText(sample);
+      var ascent = Math.ceil(m.actualBoundingBoxAscent), descent = Math.ceil(m.actualBoundingBoxDescent);
+      font = { pixels: pixels, baseline: 1 + ascent };
+      if (ascent + descent + 2 <= 16) break;
+    }
+  }
+
+  return {
+    start: function (inputAddress, w, h) {
+      input = inputAddress;
+      width = w;
+      height = h;
+      canvas = document.getElementById('screen');
+      canvas.width = w;
+      canvas.height = h;
+      context = canvas.getContext('2d', { alpha: false });
+      image = context.createImageData(w, h);
+      measureFont();
+      listen();
+      fit();
+    },
+    takeLock: function (name) {
+      if (!navigator.locks) return Promise.resolve(1);
+      return new Promise(function (resolve) {
+        navigator.locks.request(name, { ifAvailable: true }, function (lock) {
+          if (!lock) { resolve(0); return null; }
+          resolve(1);
+          return new Promise(function () {});  // held as long as the page lives
+        });
+      });
+    },
+    show: function (pixels) {
+      image.data.set(pixels);
+      context.putImageData(image, 0, 0);
+    },
+    drawText: function (row, text) {
+      var top = row * 16;
+      context.save();
+      context.beginPath();
+      context.rect(0, top, width, 16);
+      context.clip();  // each line keeps to its own 16 rows
+      context.font = font.pixels + 'px ' + fontFamily;
+      context.textBaseline = 'alphabetic';
+      context.lineJoin = 'round';
+      context.lineWidth = 2;
+      context.strokeStyle = '#000';
+      context.strokeText(text, 1, top + font.baseline);
+      context.fillStyle = '#fff';
+      context.fillText(text, 1, top + font.baseline);
+      context.restore();
+    },
+    measure: function (codepoint) {
+      context.font = font.pixels + 'px ' + fontFamily;
+      return Math.round(context.measureText(String.fromCodePoint(codepoint)).width);
+    },
+    nextFrame: function () {
+      return new Promise(function (resolve) { requestAnimationFrame(function () { resolve(); }); });
+    },
+    waitForChange: function () {
+      return new Promise(function (resolve) { changed = resolve; });
+    },
+    logStart: function () { logLines = []; },
+    logLine: function (line) {
+      logLines.push(line);
+      console.log('[Log.txt] ' + line.replace(/\n$/, ''));
+    },
+    saveLog: function () {
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob(logLines, { type: 'text/plain' }));
+      link.download = 'Log.txt';
+      link.click();
+    },
+    log: function () { return logLines.join(''); },
+    fetchFile: async function (path, maxBytes, bytesOut, sizeOut, detail, detailSize) {
+      var response;
+      try {
+        response = await fetch(path, { cache: 'no-cache' });
+      } catch (error) {
+        stringToUTF8(String(error), detail, detailSize);
+        return -1;
+      }
+      if (!response.ok) {
+        stringToUTF8(response.status === 404 ? 'No such file or directory'
+                                              : 'HTTP ' + response.status, detail, detailSize);
+        return -1;
+      }
+      var declared = Number(response.headers.get('Content-Length') || 0);
+      if (declared > maxBytes) { HEAP32[sizeOut >> 2] = declared; return -2; }
+      var bytes = new Uint8Array(await response.arrayBuffer());
+      if (bytes.length > maxBytes) { HEAP32[sizeOut >> 2] = bytes.length; return -2; }
+      var at = _malloc(Math.max(bytes.length, 1));
+      HEAPU8.set(bytes, at);
+      HEAP32[bytesOut >> 2] = at;
+      HEAP32[sizeOut >> 2] = bytes.length;
+      return 0;
+    },
+    decodeImage: async function (bytes, rgbaOut, widthOut, heightOut, why, whySize) {
+      var bitmap;
+      try {
+        bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }),
+                                         { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+      } catch (error) {
+        stringToUTF8('the browser cannot decode it (' + (error && error.name || error) + ')', why, whySize);
+        return 0;
+      }
+      var scratch = new OffscreenCanvas(bitmap.width, bitmap.height);
+      var draw = scratch.getContext('2d');
+      draw.drawImage(bitmap, 0, 0);
+      var pixels = draw.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      var at = _malloc(pixels.length);
+      HEAPU8.set(pixels, at);
+      HEAP32[rgbaOut >> 2] = at;
+      HEAP32[widthOut >> 2] = bitmap.width;
+      HEAP32[heightOut >> 2] = bitmap.height;
+      bitmap.close();
+      return 1;
+    },
+    ended: function (code) {
+      window.quillomarshExit = code;
+      document.documentElement.dataset.exit = String(code);
+      if (code !== 0) {
+        var note = document.getElementById('note');
+        if (note) {
+          note.textContent = 'Quillomarsh is already running in another tab or window of this browser.';
+          note.hidden = false;
+        }
+      }
+    },
+  };
+})();

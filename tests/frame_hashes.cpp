@@ -1,0 +1,83 @@
+// A seeded, scripted run of the whole game on the shared kit core, printing a hash of the back
+// buffer after every frame: the same program built natively and in WebAssembly must print the
+// same lines.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "fake_backend.h"
+#include "platform/core/kit_core.h"
+#include "platform/core/kit_random.h"
+#include "platform/kit.h"
+
+extern "C" int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);
+
+namespace {
+
+constexpr int kFrames = 1500;
+std::uint16_t pixels[640 * 480];
+
+// Pictures made here, so that no decoder takes part: a creature, and pointer sprites of black
+// (keyed out) around a square of their own colour.
+bool MakeSprite(const char* path, Rgb565Image& image) {
+  bool creature = std::strcmp(path, "ubo1.jpg") == 0;
+  image.width = creature ? 32 : 296;
+  image.height = creature ? 50 : 290;
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  std::uint16_t colour = static_cast<std::uint16_t>(0x1234 * (path[3] - '0') | 0x0821);
+  for (int y = 0; y < image.height; y++) {
+    for (int x = 0; x < image.width; x++) {
+      bool inside = creature ? x > 1 && x < 30 : x > 138 && x < 158 && y > 135 && y < 155;
+      if (inside) image.pixels[static_cast<std::size_t>(y) * image.width + x] = colour ^ (x * y);
+    }
+  }
+  return true;
+}
+
+int Frame() {
+  return static_cast<int>(Core().presents);
+}
+
+std::uint64_t Hash(const Surface565& back) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (int i = 0; i < back.width * back.height; i++) {
+    hash = (hash ^ (back.pixels[i] & 0xFF)) * 1099511628211ull;
+    hash = (hash ^ (back.pixels[i] >> 8)) * 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+int KitInit() {
+  Core().back = {pixels, 640, 480, 640};
+  Core().focused = true;
+  Core().unpaced = true;
+  CoreStarted();
+  SeedKitRandomWith(20261216);
+  return 0;
+}
+
+// Pours grass across the screen, then picks dogs and pours them, then removes from the top.
+KitPointer KitReadPointer() {
+  int f = Frame();
+  if (f >= 400 && f < 420) return {60, 20};  // the red button
+  return {40 + (f * 7) % 560, 60 + (f * 3) % 300};
+}
+
+int KitReadButtons() {
+  int f = Frame();
+  bool left = (f >= 10 && f < 300) || (f >= 400 && f < 700);
+  bool right = f >= 1100 && f < 1300;
+  return (left ? kButtonLeft : 0) | (right ? kButtonRight : 0);
+}
+
+int main() {
+  backend::spriteFile = MakeSprite;
+  backend::onShow = [] {
+    std::printf("%d %016llx\n", Frame(), static_cast<unsigned long long>(Hash(Core().back)));
+    if (Frame() + 1 >= kFrames) Core().closed = true;
+  };
+  char noCommandLine[] = "";
+  return WinMain(nullptr, nullptr, noCommandLine, 0);
+}

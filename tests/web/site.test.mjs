@@ -1,0 +1,273 @@
+// The web build as a person uses it: served on localhost, opened in Debian's Chromium, driven by
+// the mouse and by fingers, and judged by the canvas's pixels and the kit's log.
+import { test, before, after, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { cp, mkdtemp, rm, writeFile, mkdir } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+import { serve } from '../../scripts/serve-web.mjs';
+
+const site = resolve(process.env.QUILLOMARSH_SITE || 'build-web/site');
+const output = resolve(process.env.QUILLOMARSH_WEB_OUTPUT || 'build-web/e2e-output');
+let browser;
+const open = [];  // servers and folders to close after each test
+
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  await mkdir(output, { recursive: true });
+});
+after(async () => { await browser.close(); });
+afterEach(async () => {
+  for (const close of open.splice(0)) await close();
+});
+
+// A copy of the site in a folder of the test's own, changed by `change`, served on a free port.
+async function startSite(change = async () => {}) {
+  const folder = await mkdtemp(join(tmpdir(), 'quillomarsh-web-'));
+  await cp(site, folder, { recursive: true });
+  await change(folder);
+  const server = await serve(folder);
+  open.push(async () => { server.close(); await rm(folder, { recursive: true, force: true }); });
+  return `http://127.0.0.1:${server.address().port}/`;
+}
+
+// Reads the canvas inside the page: colours of screen pixels, counts, and a checksum.
+const kHelpers = () => {
+  window.screenPixels = () => {
+    const canvas = document.getElementById('screen');
+    return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  };
+  window.pixelAt = (x, y) => {
+    const d = window.screenPixels(), i = (y * 640 + x) * 4;
+    return [d[i], d[i + 1], d[i + 2]];
+  };
+  // Pixels within `tolerance` of the colour in x0..x1, y0..y1.
+  window.countColour = (rgb, x0, y0, x1, y1, tolerance = 24) => {
+    const d = window.screenPixels();
+    let n = 0;
+    for (let y = y0; y <= y1; y++)
+      for (let x = x0; x <= x1; x++) {
+        const i = (y * 640 + x) * 4;
+        if (Math.abs(d[i] - rgb[0]) <= tolerance && Math.abs(d[i + 1] - rgb[1]) <= tolerance &&
+            Math.abs(d[i + 2] - rgb[2]) <= tolerance) n++;
+      }
+    return n;
+  };
+  // Columns in x0..x1 where the dark green stem rises from the bottom edge: ten rows of exactly
+  // its colour (a 16-bit (0, 127, 0)) above row 479. Only a stem has that shape there.
+  window.stemColumns = (x0 = 0, x1 = 639) => {
+    const d = window.screenPixels(), columns = [];
+    for (let x = x0; x <= x1; x++) {
+      let run = 0;
+      for (let y = 479; y >= 440; y--) {
+        const i = (y * 640 + x) * 4;
+        run = d[i] === 0 && d[i + 1] === 125 && d[i + 2] === 0 ? run + 1 : 0;
+        if (run >= 10) { columns.push(x); break; }
+      }
+    }
+    return columns;
+  };
+  window.checksum = () => {
+    const d = window.screenPixels();
+    let h = 0;
+    for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) | 0;
+    return h;
+  };
+};
+
+async function openGame(url, contextOptions = {}) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, ...contextOptions });
+  open.push(() => context.close());
+  const page = await context.newPage();
+  await page.addInitScript(kHelpers);
+  await page.goto(url);
+  await waitFor(page, () => (window.Quillomarsh && Quillomarsh.log().includes('first frame shown')));
+  return page;
+}
+
+async function waitFor(page, predicate, arg, limit = 10000) {
+  const deadline = Date.now() + limit;
+  for (;;) {
+    if (await page.evaluate(predicate, arg)) return;
+    if (Date.now() > deadline) {
+      const name = test.name || 'failure';
+      await page.screenshot({ path: join(output, `${Date.now()}.png`) }).catch(() => {});
+      throw new Error(`timed out waiting for ${predicate}`);
+    }
+    await page.waitForTimeout(30);
+  }
+}
+
+// The page position of screen pixel x, y (its centre).
+async function at(page, x, y) {
+  const box = await page.locator('#screen').boundingBox();
+  return { x: box.x + (x + 0.5) * box.width / 640, y: box.y + (y + 0.5) * box.height / 480 };
+}
+
+async function press(page, x, y, button = 'left', until = null) {
+  const p = await at(page, x, y);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down({ button });
+  if (until) await waitFor(page, until);
+  else await page.waitForTimeout(120);
+  await page.mouse.up({ button });
+}
+
+const log = (page) => page.evaluate(() => Quillomarsh.log());
+
+test('shows a 640 x 480 white field with its buttons, crisp', async () => {
+  const page = await openGame(await startSite());
+  const p = await at(page, 600, 400);
+  await page.mouse.move(p.x, p.y);
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    return { w: c.width, h: c.height, rendering: getComputedStyle(c).imageRendering };
+  });
+  assert.deepEqual([canvas.w, canvas.h], [640, 480]);
+  assert.equal(canvas.rendering, 'pixelated');
+  const box = await page.locator('#screen').boundingBox();
+  assert.equal(box.width, 1280, 'enlarged by the whole factor the page has room for');
+  await waitFor(page, () => countColour([0, 255, 0], 0, 0, 38, 38) === 39 * 39);
+  assert.equal(await page.evaluate(() => countColour([255, 0, 0], 40, 0, 78, 38)), 4 * 39 - 4);
+  assert.equal(await page.evaluate(() => countColour([0, 0, 255], 80, 0, 118, 38)), 4 * 39 - 4);
+  assert.equal(await page.evaluate(() => countColour([255, 255, 255], 0, 41, 300, 150, 8)), 301 * 110);
+});
+
+test('the pointer sprite follows the mouse', async () => {
+  const page = await openGame(await startSite());
+  for (const [x, y] of [[150, 240], [500, 240]]) {
+    const p = await at(page, x, y);
+    await page.mouse.move(p.x, p.y);
+    await waitFor(page, ([x, y]) => countColour([255, 255, 255], x - 30, y - 30, x + 30, y + 30, 8) < 1000, [x, y]);
+  }
+  assert.equal(await page.evaluate(() => countColour([255, 255, 255], 100, 200, 200, 280, 8)), 101 * 81,
+               'the sprite left its old place');
+});
+
+test('a click pours grass that falls, roots and grows a dark-green stem', async () => {
+  const page = await openGame(await startSite());
+  await press(page, 300, 100);
+  const away = await at(page, 600, 100);
+  await page.mouse.move(away.x, away.y);
+  await waitFor(page, () => stemColumns(300, 340).length > 0);
+  assert.deepEqual(await page.evaluate(() => stemColumns(300, 340)), [316]);
+  assert.match(await log(page), /sprite "ubo1\.jpg" loaded: 32x50/);
+});
+
+test('the red button makes dogs that walk the bottom without a stem', async () => {
+  const page = await openGame(await startSite());
+  // Held until it shows selected: filled below the birth messages written over its top.
+  await press(page, 60, 20, 'left', () => countColour([255, 0, 0], 41, 17, 77, 37) === 37 * 21);
+  await press(page, 400, 100);
+  const away = await at(page, 600, 100);
+  await page.mouse.move(away.x, away.y);
+  await waitFor(page, () => countColour([255, 255, 255], 380, 440, 440, 479, 8) < 2000);
+  const before = await page.evaluate(() => checksum());
+  await waitFor(page, (b) => checksum() !== b, before);
+  await page.waitForTimeout(1500);
+  // The click on the red button itself dropped a grass (its stem at x 76); nothing else roots.
+  assert.deepEqual(await page.evaluate(() => stemColumns().filter((x) => x < 69 || x > 84)), []);
+});
+
+test('holding the right button removes every creature', async () => {
+  const page = await openGame(await startSite());
+  await press(page, 200, 100);
+  await press(page, 450, 200);
+  await waitFor(page, () => stemColumns().length >= 2);
+  await press(page, 560, 300, 'right',
+              () => stemColumns().length === 0 && countColour([255, 255, 255], 0, 446, 639, 479, 8) === 640 * 34);
+});
+
+// Touches through the DevTools protocol, as a touch screen gives them, on one session a page.
+const sessions = new WeakMap();
+async function touch(page, type, points) {
+  if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
+  const touchPoints = [];
+  for (const [x, y] of points) touchPoints.push(await at(page, x, y));
+  await sessions.get(page).send('Input.dispatchTouchEvent', { type, touchPoints });
+}
+
+test('one finger pours creatures and two fingers remove them, with the page held still', async () => {
+  const page = await openGame(await startSite(), { hasTouch: true });
+  await touch(page, 'touchStart', [[200, 100]]);
+  await page.waitForTimeout(150);
+  await touch(page, 'touchEnd', []);
+  await waitFor(page, () => stemColumns().includes(216));
+  await touch(page, 'touchStart', [[500, 300], [540, 300]]);
+  await waitFor(page, () => stemColumns().length === 0 && countColour([255, 255, 255], 0, 446, 639, 479, 8) === 640 * 34);
+  await touch(page, 'touchEnd', []);
+  assert.equal(await page.evaluate(() => window.scrollX + window.scrollY), 0);
+});
+
+test('on an upright phone the canvas fits the width, never scrolls, and a finger lands true', async () => {
+  const page = await openGame(await startSite(), {
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const box = await page.locator('#screen').boundingBox();
+  assert.ok(box.width <= 390 && box.width >= 380, `canvas ${box.width} wide on a 390 wide screen`);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+  await touch(page, 'touchStart', [[300, 200]]);
+  await page.waitForTimeout(100);
+  await touch(page, 'touchEnd', []);
+  await waitFor(page, () => stemColumns(280, 350).length > 0);
+  assert.deepEqual(await page.evaluate(() => stemColumns(280, 350)), [316]);
+  await page.setViewportSize({ width: 844, height: 390 });  // turned on its side
+  await page.waitForTimeout(200);
+  const turned = await page.locator('#screen').boundingBox();
+  assert.ok(turned.height <= 390 && turned.y + turned.height <= 390, 'it re-fits the turned screen');
+});
+
+test('a hidden or unfocused page runs no frames until it comes back', async () => {
+  const page = await openGame(await startSite());
+  await press(page, 300, 100);
+  for (const [leave, back] of [
+    [() => { document.hasFocus = () => false; window.dispatchEvent(new Event('blur')); },
+     () => { document.hasFocus = () => true; window.dispatchEvent(new Event('focus')); }],
+    [() => { Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+             document.dispatchEvent(new Event('visibilitychange')); },
+     () => { Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+             document.dispatchEvent(new Event('visibilitychange')); }]]) {
+    const pauses = (await log(page)).split('paused: window inactive').length;
+    await page.evaluate(leave);
+    await waitFor(page, (n) => Quillomarsh.log().split('paused: window inactive').length > n, pauses);
+    const still = await page.evaluate(() => checksum());
+    await page.waitForTimeout(1200);  // over a second: the fall and the blinks would show
+    assert.equal(await page.evaluate(() => checksum()), still, 'the screen changed while paused');
+    await page.evaluate(back);
+    await waitFor(page, (s) => checksum() !== s, still);
+  }
+  assert.match(await log(page), /resumed after/);
+});
+
+test('a second tab of the page refuses to run and says so, while the first runs on', async () => {
+  const url = await startSite();
+  const first = await openGame(url);
+  const second = await first.context().newPage();
+  await second.goto(url);
+  await waitFor(second, () => document.documentElement.dataset.exit === '-1');
+  assert.match(await second.locator('#note').innerText(), /already running/);
+  assert.equal(await second.evaluate(() => Quillomarsh.log()), '', 'the refused tab kept no log');
+  await first.bringToFront();
+  await press(first, 300, 100);
+  await waitFor(first, () => stemColumns(300, 340).length > 0);
+});
+
+test('missing and broken sprites are refused with a log line and the game runs on', async () => {
+  const url = await startSite(async (folder) => {
+    await rm(join(folder, 'ubo1.jpg'));
+    await writeFile(join(folder, 'ubo2.jpg'), 'these are not the sprites you are looking for\n');
+    await writeFile(join(folder, 'ubo3.jpg'), Buffer.from([0xFF, 0xD8, 0xFF, 0xE0, 0x00]));
+  });
+  const page = await openGame(url);
+  const text = await log(page);
+  assert.match(text, /sprite "ubo1\.jpg" refused: cannot open: No such file or directory/);
+  assert.match(text, /sprite "ubo2\.jpg" refused: not a usable JPEG: Not a JPEG file: starts with 0x74 0x68/);
+  assert.match(text, /sprite "ubo3\.jpg" refused: not a usable JPEG: Premature end of JPEG file/);
+  assert.match(text, /sprite "ubo4\.jpg" loaded/);
+  await press(page, 300, 100);
+  await waitFor(page, () => stemColumns(300, 340).length > 0);
+});
