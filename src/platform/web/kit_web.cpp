@@ -5,6 +5,7 @@
 #include "kit_web.h"
 
 #include <emscripten.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,8 +47,7 @@ EM_ASYNC_JS(void, PageNextFrame, (), { await Quillomarsh.nextFrame(); });
 
 EM_ASYNC_JS(void, PageWaitForChange, (), { await Quillomarsh.waitForChange(); });
 
-EM_ASYNC_JS(void, PageSleep, (double milliseconds),
-            { await new Promise(resolve = > setTimeout(resolve, milliseconds)); });
+EM_ASYNC_JS(void, PageSleep, (double milliseconds), { await Quillomarsh.sleep(milliseconds); });
 
 int Advance(char32_t codepoint, void*) {
   if (codepoint >= 0x10000) return PageMeasure(static_cast<int>(codepoint));
@@ -139,4 +139,10 @@ KitPointer KitReadPointer() {
 
 int KitReadButtons() {
   return Input().buttons;
+}
+
+// For the benchmark: bytes the program has allocated, so that a steady frame can be seen to
+// allocate nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE int webHeapInUse() {
+  return static_cast<int>(mallinfo().uordblks);
 }

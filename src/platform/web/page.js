@@ -11,6 +11,7 @@ var Quillomarsh = (function () {
   var fontFamily = '"Quillomarsh Gothic", "IPAGothic", "IPAexGothic", sans-serif';
   var font = { pixels: 16, baseline: 14 };
   var touches = new Map();  // touch pointers held on the canvas
+  var frameWork = new Float64Array(600), frameCount = 0, workStarted = 0;  // for the benchmark
   var mouseButtons = 0;
 
   function set(field, value) { HEAP32[(input >> 2) + field] = value; }
@@ -154,7 +155,22 @@ var Quillomarsh = (function () {
       return Math.round(context.measureText(String.fromCodePoint(codepoint)).width);
     },
     nextFrame: function () {
-      return new Promise(function (resolve) { requestAnimationFrame(function () { resolve(); }); });
+      // The main thread's time for the frame just made: game, conversion and drawing.
+      var now = performance.now();
+      if (workStarted > 0) frameWork[frameCount++ % frameWork.length] = now - workStarted;
+      return new Promise(function (resolve) {
+        requestAnimationFrame(function () { workStarted = performance.now(); resolve(); });
+      });
+    },
+    framesMade: function () { return frameCount; },
+    // The last frames' main-thread times in milliseconds, oldest first.
+    frameTimes: function () {
+      var n = Math.min(frameCount, frameWork.length), times = [];
+      for (var i = frameCount - n; i < frameCount; i++) times.push(frameWork[i % frameWork.length]);
+      return times;
+    },
+    sleep: function (milliseconds) {
+      return new Promise(function (resolve) { setTimeout(resolve, milliseconds); });
     },
     waitForChange: function () {
       return new Promise(function (resolve) { changed = resolve; });
