@@ -1,0 +1,34 @@
+// Retakes docs/screenshot-web.png: the web build in headless Chromium with grass on stems and a
+// dog on the ground. Usage: node scripts/screenshot-web.mjs (after make web)
+import { chromium } from '../tests/web/node_modules/playwright-core/index.mjs';
+import { serve } from './serve-web.mjs';
+
+const server = await serve('build-web/site');
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+const page = await browser.newPage({ viewport: { width: 800, height: 560 } });
+await page.goto(`http://127.0.0.1:${server.address().port}/`);
+await page.waitForFunction(() => window.Quillomarsh && Quillomarsh.log().includes('first frame shown'));
+const box = await page.locator('#screen').boundingBox();
+const at = (x, y) => [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
+async function click(x, y, ms = 40) {
+  await page.mouse.move(...at(x, y));
+  await page.mouse.down();
+  await page.waitForTimeout(ms);
+  await page.mouse.up();
+}
+for (const x of [160, 250, 330, 420]) await click(x, 80);
+await page.waitForTimeout(2500);
+await click(60, 20);
+await click(520, 120);
+await page.waitForTimeout(1200);
+await page.mouse.move(...at(470, 250));
+await page.mouse.down();
+await page.waitForTimeout(30);
+await page.screenshot({ path: 'docs/screenshot-web.png' });
+await page.mouse.up();
+await browser.close();
+server.close();
