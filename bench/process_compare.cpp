@@ -4,9 +4,13 @@
 //   pouring  the left button held over the field: a birth and its message every frame
 //   full     the same after about 1000 creatures have been poured
 //   paused   another window has the focus
-// For each run: CPU seconds per second, frames presented per second, peak RSS, and the time from
-// process start to the first presented frame. Usage:
+// For each run: CPU seconds per second of the binary and of its X server, frames presented per
+// second, peak RSS, and the time from process start to the first presented frame; for each scene
+// the medians of the rounds. Usage:
 //   process_compare <program> <reference> <sprite-dir> [rounds] [seconds]
+// With --instructions first, each binary runs under callgrind instead, in the idle and pouring
+// scenes, for `seconds` and for twice as long: the difference of the two runs' instruction counts
+// over the difference of their frames is the count of one steady frame, start-up cancelled out.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +33,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Figures {
-  double cpuPerSecond = 0;  // CPU seconds used per second of the measured stretch
+  double cpuPerSecond = 0;   // CPU seconds used per second of the measured stretch
+  double xCpuPerSecond = 0;  // the same for the X server it draws on
+  long frames = 0;
+  double instructions = 0;  // under callgrind: the whole run's count
   double framesPerSecond = 0;
   double peakRssMiB = 0;
   double firstFrameMs = 0;
@@ -67,6 +74,29 @@ long FramesPresented(const ProgramRun& run, bool isProgram) {
   return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(key));
 }
 
+// The instruction count callgrind wrote into the run's folder, or 0.
+double CallgrindTotal(const std::string& dir) {
+  std::string command =
+      "cat '" + dir + "'/callgrind.out.* 2>/dev/null | grep -E '^(summary|totals):'";
+  FILE* out = popen(command.c_str(), "r");
+  char line[256] = "";
+  double total = 0;
+  if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
+    total = std::atof(std::strchr(line, ':') + 1);
+  }
+  if (out != nullptr) pclose(out);
+  return total;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// How long to wait for a window and its first frame: under callgrind a start takes half a minute.
+std::chrono::seconds patience = 20s;
+
 Figures Measure(const std::string& binary, bool isProgram, const std::string& spriteDir,
                 const std::string& scene, double seconds) {
   Figures figures;
@@ -82,12 +112,12 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
     auto started = Clock::now();
     ProgramRun run(binary, dir, dir, display);
     Screenshot shot;
-    if (window.Find(20s) && WaitForScreen(
-                                window, 20s,
-                                [](const Screenshot& s) {
-                                  return Near(s.At(600, 450), {255, 255, 255}, 8);
-                                },
-                                shot)) {
+    if (window.Find(patience) && WaitForScreen(
+                                     window, patience,
+                                     [](const Screenshot& s) {
+                                       return Near(s.At(600, 450), {255, 255, 255}, 8);
+                                     },
+                                     shot)) {
       figures.firstFrameMs =
           std::chrono::duration<double, std::milli>(Clock::now() - started).count();
       window.MovePointer(320, 240);
@@ -107,19 +137,22 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
         window.PressButton(1);
       }
       std::this_thread::sleep_for(500ms);
-      double cpuBefore = CpuSeconds(run.pid());
+      double cpuBefore = CpuSeconds(run.pid()), xCpuBefore = CpuSeconds(display.serverPid());
       auto from = Clock::now();
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
       figures.cpuPerSecond = (CpuSeconds(run.pid()) - cpuBefore) / elapsed;
+      figures.xCpuPerSecond = (CpuSeconds(display.serverPid()) - xCpuBefore) / elapsed;
       figures.peakRssMiB = PeakRssMiB(run.pid());
       if (scene == "pouring" || scene == "full") window.ReleaseButton(1);
       if (scene == "paused") window.Focus();
       double runSeconds = std::chrono::duration<double>(Clock::now() - started).count();
       window.Close();
-      if (run.WaitForExit(20s) == 0) {
+      if (run.WaitForExit(120s) == 0) {
         long frames = FramesPresented(run, isProgram);
+        figures.frames = frames;
         figures.framesPerSecond = frames / (runSeconds - figures.firstFrameMs / 1000.0);
+        figures.instructions = CallgrindTotal(dir);
         figures.ok = frames > 0;
       }
     }
@@ -130,9 +163,38 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
 
 }  // namespace
 
+// Instructions of one steady frame of each binary in the idle and pouring scenes.
+int CountInstructions(char** argv, double seconds) {
+  setenv("QUILLOMARSH_RUN_UNDER",
+         "valgrind --tool=callgrind --callgrind-out-file=callgrind.out.%p --dump-instr=no", 1);
+  // SDL's software renderer for both: under callgrind, Mesa's software OpenGL takes seconds a
+  // frame, and the counts are of the program, not of an emulated GPU.
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  patience = 180s;
+  std::printf("%-8s %-9s %14s %14s\n", "scene", "binary", "instr/frame", "frames (runs)");
+  for (const char* scene : {"idle", "pouring"}) {
+    for (int i = 1; i <= 2; i++) {
+      bool isProgram = i == 1;
+      Figures shorter = Measure(argv[i], isProgram, argv[3], scene, seconds);
+      Figures longer = Measure(argv[i], isProgram, argv[3], scene, 2 * seconds);
+      long frames = longer.frames - shorter.frames;
+      bool ok = shorter.ok && longer.ok && frames > 0 && shorter.instructions > 0;
+      std::printf("%-8s %-9s %14.0f %6ld, %ld%s\n", scene, isProgram ? "program" : "reference",
+                  ok ? (longer.instructions - shorter.instructions) / frames : 0.0, shorter.frames,
+                  longer.frames, ok ? "" : "  (failed)");
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  bool instructions = argc > 1 && std::strcmp(argv[1], "--instructions") == 0;
+  if (instructions) argv++, argc--;
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <program> <reference> <sprite-dir> [rounds] [seconds]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--instructions] <program> <reference> <sprite-dir> [rounds] "
+                 "[seconds]\n",
                  argv[0]);
     return 2;
   }
@@ -145,12 +207,13 @@ int main(int argc, char** argv) {
     }
     argv[i] = absolute;
   }
-  int rounds = argc > 4 ? std::atoi(argv[4]) : 3;
+  int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
   double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
-  std::printf("%-8s %5s  %-9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s", "frames/s",
-              "peak MiB", "first ms");
+  if (instructions) return CountInstructions(argv, argc > 5 ? seconds : 20.0);
+  std::printf("%-8s %5s  %-9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s",
+              "X cpu s/s", "frames/s", "peak MiB", "first ms");
   for (const char* scene : {"idle", "pouring", "full", "paused"}) {
-    std::vector<double> cpuRatios, rssDiffs, startDiffs;
+    std::vector<double> cpuRatios, withXRatios, rssDiffs, startDiffs;
     for (int round = 1; round <= rounds; round++) {
       // Alternate which goes first, so that drift in the machine's load falls on both.
       bool programFirst = round % 2 == 1;
@@ -159,25 +222,29 @@ int main(int argc, char** argv) {
         bool isProgram = (i == 0) == programFirst;
         Figures f = Measure(isProgram ? argv[1] : argv[2], isProgram, argv[3], scene, seconds);
         (isProgram ? program : reference) = f;
-        std::printf("%-8s %5d  %-9s %9.4f %9.1f %9.1f %9.0f%s\n", scene, round,
-                    isProgram ? "program" : "reference", f.cpuPerSecond, f.framesPerSecond,
-                    f.peakRssMiB, f.firstFrameMs, f.ok ? "" : "  (failed)");
+        std::printf("%-8s %5d  %-9s %9.4f %9.4f %9.1f %9.1f %9.0f%s\n", scene, round,
+                    isProgram ? "program" : "reference", f.cpuPerSecond, f.xCpuPerSecond,
+                    f.framesPerSecond, f.peakRssMiB, f.firstFrameMs, f.ok ? "" : "  (failed)");
         std::fflush(stdout);
       }
       if (program.ok && reference.ok && reference.cpuPerSecond > 0) {
         cpuRatios.push_back(program.cpuPerSecond / reference.cpuPerSecond);
+        withXRatios.push_back((program.cpuPerSecond + program.xCpuPerSecond) /
+                              (reference.cpuPerSecond + reference.xCpuPerSecond));
         rssDiffs.push_back(program.peakRssMiB - reference.peakRssMiB);
         startDiffs.push_back(program.firstFrameMs - reference.firstFrameMs);
       }
     }
     if (!cpuRatios.empty()) {
-      std::printf("%-8s  cpu ratio min %.3f (all:", scene,
-                  *std::min_element(cpuRatios.begin(), cpuRatios.end()));
+      std::printf("%-8s  median cpu ratio %.3f (rounds:", scene, Median(cpuRatios));
       for (double r : cpuRatios)
         std::printf(" %.3f", r);
-      std::printf("); rss +%.1f MiB; first frame %+.0f ms (minima)\n",
-                  *std::min_element(rssDiffs.begin(), rssDiffs.end()),
-                  *std::min_element(startDiffs.begin(), startDiffs.end()));
+      std::printf("); with X %.3f (rounds:", Median(withXRatios));
+      for (double r : withXRatios)
+        std::printf(" %.3f", r);
+      std::printf("); rss %+.1f MiB; first frame %+.0f ms (medians)\n", Median(rssDiffs),
+                  Median(startDiffs));
+      std::fflush(stdout);
     }
   }
   return 0;

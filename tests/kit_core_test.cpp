@@ -2,8 +2,10 @@
 // own rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "fake_backend.h"
 #include "platform/core/kit_core.h"
@@ -136,6 +138,50 @@ TEST_F(KitCoreTest, TheLogStopsGrowingAtOneMebibyte) {
     Log("%s", text.c_str());
   EXPECT_GT(backend::logFile.size(), 1000u * 1024);
   EXPECT_LE(backend::logFile.size(), 1024u * 1024 + 1024);
+}
+
+}  // namespace
+
+namespace {
+
+// The clear's black is written late, but whatever is shown or read back is as if it were not.
+class ClearTest : public KitCoreTest {
+ protected:
+  void SetUp() override {
+    KitCoreTest::SetUp();
+    pixels.assign(640 * 480, 0x1234);
+    Core().back = {pixels.data(), 640, 480, 640};
+  }
+  int Count(std::uint16_t colour) const {
+    int n = 0;
+    for (std::uint16_t p : pixels)
+      n += p == colour;
+    return n;
+  }
+  std::vector<std::uint16_t> pixels;
+};
+
+TEST_F(ClearTest, WhatIsShownAfterAClearIsBlackWhereNothingWasDrawn) {
+  KitClearScreen();
+  KitDrawRect(10, 10, 20, 20, 0xF800, true);
+  EXPECT_EQ(Count(0xF800), 100);
+  EXPECT_EQ(Count(0x0000), 640 * 480 - 100);
+  KitClearScreen();
+  KitPresent();
+  EXPECT_EQ(Count(0x0000), 640 * 480) << "a clear with nothing over it is shown black";
+}
+
+TEST_F(ClearTest, AFillOfTheWholeScreenLeavesNoBlack) {
+  KitClearScreen();
+  KitDrawRect(-5, -5, 700, 500, 0xFFFF, true);
+  KitDrawRect(0, 0, 640, 480, 0x07E0, false);  // an outline covers only the border
+  KitPresent();
+  EXPECT_EQ(Count(0xFFFF), 638 * 478);
+  EXPECT_EQ(Count(0x0000), 0);
+  KitClearScreen();
+  KitDrawRect(0, 0, 640, 480, 0x07E0, false);
+  KitPresent();
+  EXPECT_EQ(Count(0x0000), 638 * 478) << "an outline does not hide the clear";
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ class VirtualDisplay {
   // The server's resource database (RESOURCE_MANAGER), as a desktop sets it: "Xft.dpi:\t192\n".
   void SetResources(const std::string& resources);
   Display* x() const { return display_; }
+  pid_t serverPid() const { return server_; }  // the Xvfb process, for measuring its CPU time
 
  private:
   void StartWindowManager(const char* command);
@@ -62,7 +63,8 @@ class VirtualDisplay {
 class ProgramRun {
  public:
   // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir` and these
-  // environment variables set; a Windows program (".exe") is started under Wine.
+  // environment variables set; a Windows program (".exe") is started under Wine, and any program
+  // under the command QUILLOMARSH_RUN_UNDER names (such as "valgrind --tool=callgrind").
   ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
              const VirtualDisplay& display,
              const std::vector<std::pair<std::string, std::string>>& environment = {});

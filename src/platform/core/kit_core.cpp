@@ -76,6 +76,7 @@ int KitPumpMessages() {
 void KitPresent() {
   KitCore& core = Core();
   if (!core.initialised) return;
+  FlushPendingClear();
   BackendDrawOverlay(MessagesToShow());
   bool follow = core.pacer.followDisplay || core.unpaced;
   if (!follow) {

@@ -35,6 +35,9 @@ void CoreStarted();
 KitPointer ScreenPixelAt(int windowX, int windowY);
 // Frees the sprites; for KitEnd and for a KitInit that fails half-way.
 void FreeSprites();
+// Writes the black of a KitClearScreen that nothing has drawn over yet; before the frame is shown
+// or read back.
+void FlushPendingClear();
 
 // --- Written by each kit ------------------------------------------------------------------------
 

@@ -11,12 +11,27 @@
 namespace {
 
 std::vector<Sprite565> sprites;  // filled at start-up only, freed at KitEnd
+// KitClearScreen's black is written only when something else would show it: a frame that fills
+// the whole screen next (every frame of the program does, in white) never pays for it.
+bool clearPending = false;
 
 bool HaveBack() {
+  FlushPendingClear();
   return Core().back.pixels != nullptr;
 }
 
+bool CoversTheScreen(int x1, int y1, int x2, int y2) {
+  const Surface565& back = Core().back;
+  return x1 <= 0 && y1 <= 0 && x2 >= back.width && y2 >= back.height;
+}
+
 }  // namespace
+
+void FlushPendingClear() {
+  Surface565& back = Core().back;
+  if (clearPending && back.pixels != nullptr) FillRect565(back, 0, 0, back.width, back.height, 0);
+  clearPending = false;
+}
 
 void FreeSprites() {
   sprites.clear();
@@ -24,8 +39,7 @@ void FreeSprites() {
 }
 
 int KitClearScreen() {
-  Surface565& back = Core().back;
-  if (HaveBack()) FillRect565(back, 0, 0, back.width, back.height, 0);
+  clearPending = Core().back.pixels != nullptr;
   return 0;
 }
 
@@ -34,8 +48,10 @@ ColorValue KitMakeColor(int red, int green, int blue) {
 }
 
 void KitDrawRect(int x1, int y1, int x2, int y2, ColorValue color, bool filled) {
-  if (HaveBack())
+  if (filled && CoversTheScreen(x1, y1, x2, y2)) clearPending = false;  // it hides the black
+  if (HaveBack()) {
     DrawRect565(Core().back, x1, y1, x2, y2, static_cast<std::uint16_t>(color), filled);
+  }
 }
 
 void KitDrawLine(int x1, int y1, int x2, int y2, ColorValue color, int thickness) {
