@@ -2,15 +2,11 @@
 // (500 rooted grass, 500 dogs biting them: hundreds of messages, 30 lines shown), then the main
 // thread's time per frame (game, conversion to the canvas, drawing) over 300 frames, and the
 // heap before and after them. Usage: node bench/web_frame_bench.mjs [site folder]
-import { chromium } from '../tests/web/node_modules/playwright-core/index.mjs';
+import { launchChromium } from '../scripts/chromium.mjs';
 import { serve } from '../scripts/serve-web.mjs';
 
 const server = await serve(process.argv[2] || 'build-web/site');
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium();
 const page = await browser.newPage({ viewport: { width: 1400, height: 1100 } });
 await page.goto(`http://127.0.0.1:${server.address().port}/`);
 await page.waitForFunction(() => window.Quillomarsh && Quillomarsh.log().includes('first frame shown'));

@@ -36,16 +36,8 @@ add_custom_command(OUTPUT ${SITE_DIR}/quillomarsh-gothic.woff
 add_custom_target(web_font ALL DEPENDS ${SITE_DIR}/quillomarsh-gothic.woff)
 
 # The game's tests on the fake kit, and a seeded scripted run's frames, under Node.
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_executable(game_tests tests/fake_kit.cpp tests/frame_loop_test.cpp tests/creatures_test.cpp
-               tests/kind_buttons_test.cpp)
-target_link_libraries(game_tests PRIVATE game gtest_main gmock)
-add_executable(kit_unit_tests tests/frame_pacer_test.cpp tests/overlay_text_test.cpp
-               tests/raster565_test.cpp tests/kit_core_test.cpp tests/fake_backend.cpp
-               $<TARGET_OBJECTS:kit_core>)
-target_link_libraries(kit_unit_tests PRIVATE kit_core gtest_main gmock)
+include(cmake/cross_tests.cmake)
 add_executable(frame_hashes tests/frame_hashes.cpp tests/fake_backend.cpp $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(frame_hashes PRIVATE game kit_core)
 foreach(test game_tests kit_unit_tests frame_hashes)

@@ -19,25 +19,14 @@ foreach(sprite ubo1.jpg ubo2.jpg ubo3.jpg ubo4.jpg)
   configure_file(assets/${sprite} ${RUN_DIR}/${sprite} COPYONLY)
 endforeach()
 
-# GoogleTest from Debian's sources, built for Windows.
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_executable(game_tests tests/fake_kit.cpp tests/frame_loop_test.cpp tests/creatures_test.cpp
-               tests/kind_buttons_test.cpp)
-target_link_libraries(game_tests PRIVATE game gtest_main gmock)
-add_executable(kit_unit_tests tests/frame_pacer_test.cpp tests/overlay_text_test.cpp
-               tests/raster565_test.cpp)
-target_link_libraries(kit_unit_tests PRIVATE kit_win32 gtest_main gmock)
+include(cmake/cross_tests.cmake)
 # The imaging component's decoder on the sprite files every kit's decoder is tested on; Wine
 # reaches the source tree through its drive Z:.
 add_executable(kit_win32_tests tests/kit_win32_jpeg_test.cpp)
 target_include_directories(kit_win32_tests PRIVATE tests)
 target_link_libraries(kit_win32_tests PRIVATE kit_win32 gtest_main)
 target_compile_definitions(kit_win32_tests PRIVATE JPEG_CASES_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data/jpeg")
-add_executable(kit_core_tests tests/kit_core_test.cpp tests/fake_backend.cpp
-               $<TARGET_OBJECTS:kit_core>)
-target_link_libraries(kit_core_tests PRIVATE kit_core gtest_main)
-foreach(test game_tests kit_unit_tests kit_core_tests kit_win32_tests)
+foreach(test game_tests kit_unit_tests kit_win32_tests)
   target_link_options(${test} PRIVATE -static)
   add_test(NAME ${test} COMMAND ${test})
   set_tests_properties(${test} PROPERTIES TIMEOUT 600 ENVIRONMENT

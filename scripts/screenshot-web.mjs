@@ -1,14 +1,10 @@
 // Retakes docs/screenshot-web.png: the web build in headless Chromium with grass on stems and a
 // dog on the ground. Usage: node scripts/screenshot-web.mjs (after make web)
-import { chromium } from '../tests/web/node_modules/playwright-core/index.mjs';
+import { launchChromium } from './chromium.mjs';
 import { serve } from './serve-web.mjs';
 
 const server = await serve('build-web/site');
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium();
 const page = await browser.newPage({ viewport: { width: 800, height: 560 } });
 await page.goto(`http://127.0.0.1:${server.address().port}/`);
 await page.waitForFunction(() => window.Quillomarsh && Quillomarsh.log().includes('first frame shown'));
