@@ -47,6 +47,22 @@ std::vector<unsigned char> PointerSprite(Rgb colour) {
       true);
 }
 
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    n++;
+  return n;
+}
+
+bool WaitForCondition(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -277,8 +293,13 @@ TEST_F(EndToEnd, AnotherWindowTakingTheFocusPausesEverythingUntilItComesBack) {
   OtherWindow other(display);
   window.MovePointer(500, 300);
   ASSERT_NO_FATAL_FAILURE(DropAt(400, 5));
+  // A window manager may hand the focus around while the window appears: count from here.
+  int pauses = Occurrences(program->Log(), "paused: window inactive");
   other.Focus();
-  ASSERT_TRUE(program->WaitForLog("paused: window inactive", 5s)) << "it did not pause";
+  ASSERT_TRUE(WaitForCondition(5s, [&] {
+    return Occurrences(program->Log(), "paused: window inactive") > pauses;
+  })) << "it did not pause";
+  int resumes = Occurrences(program->Log(), "resumed");
   Screenshot paused = window.Grab();
   ASSERT_GT(paused.Count(kCreature), 0);
   std::this_thread::sleep_for(1200ms);  // over a second: blinks and the fall would show
@@ -293,7 +314,7 @@ TEST_F(EndToEnd, AnotherWindowTakingTheFocusPausesEverythingUntilItComesBack) {
   other.Uncover();
   EXPECT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return s.pixels == paused.pixels; }))
       << "the uncovered window did not show its last frame again";
-  EXPECT_EQ(program->Log().find("resumed"), std::string::npos) << "it ran while covered";
+  EXPECT_EQ(Occurrences(program->Log(), "resumed"), resumes) << "it ran while covered";
   EXPECT_TRUE(program->Running());
 
   window.Focus();
