@@ -8,9 +8,7 @@
 // second, peak RSS, and the time from process start to the first presented frame; for each scene
 // the medians of the rounds. Usage:
 //   process_compare <program> <reference> <sprite-dir> [rounds] [seconds]
-// With --instructions first, each binary runs under callgrind instead, in the idle and pouring
-// scenes, for `seconds` and for twice as long: the difference of the two runs' instruction counts
-// over the difference of their frames is the count of one steady frame, start-up cancelled out.
+// Instruction counts per frame, which noise cannot move, come from bench/count_instructions.sh.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +34,6 @@ struct Figures {
   double cpuPerSecond = 0;   // CPU seconds used per second of the measured stretch
   double xCpuPerSecond = 0;  // the same for the X server it draws on
   long frames = 0;
-  double instructions = 0;  // under callgrind: the whole run's count
   double framesPerSecond = 0;
   double peakRssMiB = 0;
   double firstFrameMs = 0;
@@ -74,28 +71,13 @@ long FramesPresented(const ProgramRun& run, bool isProgram) {
   return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(key));
 }
 
-// The instruction count callgrind wrote into the run's folder, or 0.
-double CallgrindTotal(const std::string& dir) {
-  std::string command =
-      "cat '" + dir + "'/callgrind.out.* 2>/dev/null | grep -E '^(summary|totals):'";
-  FILE* out = popen(command.c_str(), "r");
-  char line[256] = "";
-  double total = 0;
-  if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
-    total = std::atof(std::strchr(line, ':') + 1);
-  }
-  if (out != nullptr) pclose(out);
-  return total;
-}
-
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   std::size_t n = values.size();
   return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// How long to wait for a window and its first frame: under callgrind a start takes half a minute.
-std::chrono::seconds patience = 20s;
+constexpr std::chrono::seconds kPatience = 20s;  // for a window and its first frame
 
 Figures Measure(const std::string& binary, bool isProgram, const std::string& spriteDir,
                 const std::string& scene, double seconds) {
@@ -112,12 +94,12 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
     auto started = Clock::now();
     ProgramRun run(binary, dir, dir, display);
     Screenshot shot;
-    if (window.Find(patience) && WaitForScreen(
-                                     window, patience,
-                                     [](const Screenshot& s) {
-                                       return Near(s.At(600, 450), {255, 255, 255}, 8);
-                                     },
-                                     shot)) {
+    if (window.Find(kPatience) && WaitForScreen(
+                                      window, kPatience,
+                                      [](const Screenshot& s) {
+                                        return Near(s.At(600, 450), {255, 255, 255}, 8);
+                                      },
+                                      shot)) {
       figures.firstFrameMs =
           std::chrono::duration<double, std::milli>(Clock::now() - started).count();
       window.MovePointer(320, 240);
@@ -152,7 +134,6 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
         long frames = FramesPresented(run, isProgram);
         figures.frames = frames;
         figures.framesPerSecond = frames / (runSeconds - figures.firstFrameMs / 1000.0);
-        figures.instructions = CallgrindTotal(dir);
         figures.ok = frames > 0;
       }
     }
@@ -163,38 +144,9 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
 
 }  // namespace
 
-// Instructions of one steady frame of each binary in the idle and pouring scenes.
-int CountInstructions(char** argv, double seconds) {
-  setenv("QUILLOMARSH_RUN_UNDER",
-         "valgrind --tool=callgrind --callgrind-out-file=callgrind.out.%p --dump-instr=no", 1);
-  // SDL's software renderer for both: under callgrind, Mesa's software OpenGL takes seconds a
-  // frame, and the counts are of the program, not of an emulated GPU.
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  patience = 180s;
-  std::printf("%-8s %-9s %14s %14s\n", "scene", "binary", "instr/frame", "frames (runs)");
-  for (const char* scene : {"idle", "pouring"}) {
-    for (int i = 1; i <= 2; i++) {
-      bool isProgram = i == 1;
-      Figures shorter = Measure(argv[i], isProgram, argv[3], scene, seconds);
-      Figures longer = Measure(argv[i], isProgram, argv[3], scene, 2 * seconds);
-      long frames = longer.frames - shorter.frames;
-      bool ok = shorter.ok && longer.ok && frames > 0 && shorter.instructions > 0;
-      std::printf("%-8s %-9s %14.0f %6ld, %ld%s\n", scene, isProgram ? "program" : "reference",
-                  ok ? (longer.instructions - shorter.instructions) / frames : 0.0, shorter.frames,
-                  longer.frames, ok ? "" : "  (failed)");
-      std::fflush(stdout);
-    }
-  }
-  return 0;
-}
-
 int main(int argc, char** argv) {
-  bool instructions = argc > 1 && std::strcmp(argv[1], "--instructions") == 0;
-  if (instructions) argv++, argc--;
   if (argc < 4) {
-    std::fprintf(stderr,
-                 "usage: %s [--instructions] <program> <reference> <sprite-dir> [rounds] "
-                 "[seconds]\n",
+    std::fprintf(stderr, "usage: %s <program> <reference> <sprite-dir> [rounds] [seconds]\n",
                  argv[0]);
     return 2;
   }
@@ -209,7 +161,6 @@ int main(int argc, char** argv) {
   }
   int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
   double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
-  if (instructions) return CountInstructions(argv, argc > 5 ? seconds : 20.0);
   std::printf("%-8s %5s  %-9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s",
               "X cpu s/s", "frames/s", "peak MiB", "first ms");
   for (const char* scene : {"idle", "pouring", "full", "paused"}) {

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -186,16 +185,7 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
     int out = open("output.txt", O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(out, 1);
     dup2(out, 2);
-    if (const char* under = std::getenv("QUILLOMARSH_RUN_UNDER"); under != nullptr && *under) {
-      std::istringstream words(under);
-      std::vector<std::string> command{std::istream_iterator<std::string>(words), {}};
-      command.push_back(program);
-      std::vector<char*> argv;
-      for (std::string& word : command)
-        argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-    } else if (program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0) {
+    if (program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0) {
       execlp("wine", "wine", program.c_str(), static_cast<char*>(nullptr));  // the Windows build
     } else {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

@@ -63,8 +63,7 @@ class VirtualDisplay {
 class ProgramRun {
  public:
   // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir` and these
-  // environment variables set; a Windows program (".exe") is started under Wine, and any program
-  // under the command QUILLOMARSH_RUN_UNDER names (such as "valgrind --tool=callgrind").
+  // environment variables set; a Windows program (".exe") is started under Wine.
   ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
              const VirtualDisplay& display,
              const std::vector<std::pair<std::string, std::string>>& environment = {});
