@@ -6,9 +6,11 @@
 # difference of their frames is one steady frame, with start-up cancelled out. Scenes: idle (the
 # pointer resting over the window) and pouring (the left button held: a birth and its message
 # every frame), driven by xdotool.
-# Usage: bench/count_instructions.sh <program> <reference> <sprite-dir> [S]
+# Usage: bench/count_instructions.sh <program> <reference> <sprite-dir> [S] [scenes] [binaries]
+#   scenes: "idle pouring" unless given; binaries: "program reference" unless given.
 set -euo pipefail
 program=$(realpath "$1") reference=$(realpath "$2") sprites=$(realpath "$3") seconds=${4:-40}
+scenes=${5:-idle pouring} binaries=${6:-program reference}
 
 # Runs binary $1 in scene $2 for $3 seconds; prints "<instructions> <frames>".
 run() {
@@ -52,8 +54,10 @@ run() {
 }
 
 printf '%-8s %-9s %14s %16s\n' scene binary instr/frame "frames (S, 2S)"
-for scene in idle pouring; do
-  for binary in "$program" "$reference"; do
+for scene in $scenes; do
+  for which in $binaries; do
+    binary=$program
+    [ "$which" = reference ] && binary=$reference
     read -r i1 f1 < <(run "$binary" "$scene" "$seconds")
     read -r i2 f2 < <(run "$binary" "$scene" $((2 * seconds)))
     name=program

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int64_t x2,
                  std::int64_t y2, std::uint16_t color) {
@@ -11,9 +12,16 @@ void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int
   y1 = std::max<std::int64_t>(y1, 0);
   x2 = std::min<std::int64_t>(x2, surface.width);
   y2 = std::min<std::int64_t>(y2, surface.height);
+  if (x1 >= x2) return;
+  // White and black, the large fills, have equal bytes: memset writes them many at a time.
+  bool bytewise = (color >> 8) == (color & 0xFF);
   for (std::int64_t y = y1; y < y2; y++) {
     std::uint16_t* row = surface.pixels + y * surface.pitch;
-    std::fill(row + x1, row + std::max(x1, x2), color);
+    if (bytewise) {
+      std::memset(row + x1, color & 0xFF, static_cast<std::size_t>(x2 - x1) * sizeof *row);
+    } else {
+      std::fill(row + x1, row + x2, color);
+    }
   }
 }
 
