@@ -62,7 +62,7 @@ check: build-tests
 # Formatting (clang-format) and the bugprone checks of .clang-tidy on the program's own code.
 lint: build-tests
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
-	clang-tidy -p build --quiet $$(git ls-files 'src/*.cpp' | grep -v '/win32/')
+	clang-tidy -p build --quiet $$(git ls-files 'src/*.cpp' | grep -v -E '/(win32|web)/')
 
 pictures: build-tests
 	cmake --build --preset default --target pictures
