@@ -2,16 +2,9 @@
 // (500 rooted grass, 500 dogs biting them: hundreds of messages, 30 lines shown), then the main
 // thread's time per frame (game, conversion to the canvas, drawing) over 300 frames, and the
 // heap before and after them. Usage: node bench/web_frame_bench.mjs [site folder]
-import { launchChromium } from '../scripts/chromium.mjs';
-import { serve } from '../scripts/serve-web.mjs';
+import { openServedGame } from '../scripts/chromium.mjs';
 
-const server = await serve(process.argv[2] || 'build-web/site');
-const browser = await launchChromium();
-const page = await browser.newPage({ viewport: { width: 1400, height: 1100 } });
-await page.goto(`http://127.0.0.1:${server.address().port}/`);
-await page.waitForFunction(() => window.Quillomarsh && Quillomarsh.log().includes('first frame shown'));
-const box = await page.locator('#screen').boundingBox();
-const at = (x, y) => [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
+const { page, at, close } = await openServedGame(process.argv[2] || 'build-web/site', { width: 1400, height: 1100 });
 const frames = () => page.evaluate(() => Quillomarsh.framesMade());
 
 // Pours for `count` frames along the field, moving the pointer as it goes.
@@ -43,5 +36,4 @@ console.log(`frames measured: ${times.length} (${(await frames()) - start} since
 console.log(`main-thread time per frame: median ${pick(0.5).toFixed(2)} ms, 95th percentile ` +
             `${pick(0.95).toFixed(2)} ms, longest ${times[times.length - 1].toFixed(2)} ms`);
 console.log(`heap in use: ${heapBefore} bytes before, ${heapAfter} after (${heapAfter - heapBefore} allocated)`);
-await browser.close();
-server.close();
+await close();

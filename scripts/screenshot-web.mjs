@@ -1,15 +1,8 @@
 // Retakes docs/screenshot-web.png: the web build in headless Chromium with grass on stems and a
 // dog on the ground. Usage: node scripts/screenshot-web.mjs (after make web)
-import { launchChromium } from './chromium.mjs';
-import { serve } from './serve-web.mjs';
+import { openServedGame } from './chromium.mjs';
 
-const server = await serve('build-web/site');
-const browser = await launchChromium();
-const page = await browser.newPage({ viewport: { width: 800, height: 560 } });
-await page.goto(`http://127.0.0.1:${server.address().port}/`);
-await page.waitForFunction(() => window.Quillomarsh && Quillomarsh.log().includes('first frame shown'));
-const box = await page.locator('#screen').boundingBox();
-const at = (x, y) => [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
+const { page, at, close } = await openServedGame('build-web/site', { width: 800, height: 560 });
 async function click(x, y, ms = 40) {
   await page.mouse.move(...at(x, y));
   await page.mouse.down();
@@ -26,5 +19,4 @@ await page.mouse.down();
 await page.waitForTimeout(30);
 await page.screenshot({ path: 'docs/screenshot-web.png' });
 await page.mouse.up();
-await browser.close();
-server.close();
+await close();

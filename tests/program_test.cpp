@@ -2,7 +2,6 @@
 // its exit codes.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,15 +150,18 @@ TEST_F(ProgramTest, KilledCopyDoesNotBlockTheNextStart) {
   EXPECT_EQ(WaitForExit(next), 0);
 }
 
-// Whether some process holds a lock file in `lockDir`.
-bool SomeLockHeldIn(const std::string& lockDir) {
-  for (const auto& entry : std::filesystem::directory_iterator(lockDir)) {
-    int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (!held) flock(fd, LOCK_UN);
-    close(fd);
-    if (held) return true;
+// Whether the process holds a flock(2) lock, read from /proc/locks so that looking takes no
+// lock of its own (which could turn the program away as a second copy).
+bool HoldsAFileLock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access;
+    long owner = 0;
+    if (fields >> number >> kind >> mode >> access >> owner && kind == "FLOCK" && owner == pid) {
+      return true;
+    }
   }
   return false;
 }
@@ -186,11 +188,11 @@ TEST_F(ProgramTest, RunsInAReadOnlyDirectoryWithoutALog) {
   // With no log to read, the lock it holds says it has started, and a refused second copy that
   // it is running.
   auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!SomeLockHeldIn(lock) && waitpid(first, nullptr, WNOHANG) == 0 &&
+  while (!HoldsAFileLock(first) && waitpid(first, nullptr, WNOHANG) == 0 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
-  ASSERT_TRUE(SomeLockHeldIn(lock)) << "it did not start";
+  ASSERT_TRUE(HoldsAFileLock(first)) << "it did not start";
   EXPECT_EQ(WaitForExit(Start(uid, readOnly, program)), 255);
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "it did not keep running";
   kill(first, SIGTERM);  // ends its frame loop, so 0 says the loop was running

@@ -91,7 +91,6 @@ async function waitFor(page, predicate, arg, limit = 10000) {
   for (;;) {
     if (await page.evaluate(predicate, arg)) return;
     if (Date.now() > deadline) {
-      const name = test.name || 'failure';
       await page.screenshot({ path: join(output, `${Date.now()}.png`) }).catch(() => {});
       throw new Error(`timed out waiting for ${predicate}`);
     }
@@ -105,12 +104,19 @@ async function at(page, x, y) {
   return { x: box.x + (x + 0.5) * box.width / 640, y: box.y + (y + 0.5) * box.height / 480 };
 }
 
+// Waits until the program has made `count` more frames: what a held button or finger did in
+// them has happened, however fast the machine is.
+async function framesPass(page, count = 3) {
+  const made = await page.evaluate(() => Quillomarsh.framesMade());
+  await waitFor(page, ([made, count]) => Quillomarsh.framesMade() >= made + count, [made, count]);
+}
+
 async function press(page, x, y, button = 'left', until = null) {
   const p = await at(page, x, y);
   await page.mouse.move(p.x, p.y);
   await page.mouse.down({ button });
   if (until) await waitFor(page, until);
-  else await page.waitForTimeout(120);
+  else await framesPass(page);
   await page.mouse.up({ button });
 }
 
@@ -165,7 +171,7 @@ test('the red button makes dogs that walk the bottom without a stem', async () =
   await waitFor(page, () => countColour([255, 255, 255], 380, 440, 440, 479, 8) < 2000);
   const before = await page.evaluate(() => checksum());
   await waitFor(page, (b) => checksum() !== b, before);
-  await page.waitForTimeout(1500);
+  await framesPass(page, 90);  // a second and a half of walking
   // The click on the red button itself dropped a grass (its stem at x 76); nothing else roots.
   assert.deepEqual(await page.evaluate(() => stemColumns().filter((x) => x < 69 || x > 84)), []);
 });
@@ -191,7 +197,7 @@ async function touch(page, type, points) {
 test('one finger pours creatures and two fingers remove them, with the page held still', async () => {
   const page = await openGame(await startSite(), { hasTouch: true });
   await touch(page, 'touchStart', [[200, 100]]);
-  await page.waitForTimeout(150);
+  await framesPass(page);
   await touch(page, 'touchEnd', []);
   await waitFor(page, () => stemColumns().includes(216));
   await touch(page, 'touchStart', [[500, 300], [540, 300]]);
@@ -207,12 +213,12 @@ test('on an upright phone the canvas fits the width, never scrolls, and a finger
   assert.ok(box.width <= 390 && box.width >= 380, `canvas ${box.width} wide on a 390 wide screen`);
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
   await touch(page, 'touchStart', [[300, 200]]);
-  await page.waitForTimeout(100);
+  await framesPass(page);
   await touch(page, 'touchEnd', []);
   await waitFor(page, () => stemColumns(280, 350).length > 0);
   assert.deepEqual(await page.evaluate(() => stemColumns(280, 350)), [316]);
   await page.setViewportSize({ width: 844, height: 390 });  // turned on its side
-  await page.waitForTimeout(200);
+  await waitFor(page, () => document.getElementById('screen').getBoundingClientRect().bottom <= 390);
   const turned = await page.locator('#screen').boundingBox();
   assert.ok(turned.height <= 390 && turned.y + turned.height <= 390, 'it re-fits the turned screen');
 });

@@ -78,12 +78,12 @@ void KitPresent() {
   if (!core.initialised) return;
   FlushPendingClear();
   BackendDrawOverlay(MessagesToShow());
-  bool follow = core.pacer.followDisplay || core.unpaced;
-  if (!follow) {
-    double due = PacerFrameDue(core.pacer, BackendNow());
-    if (due > BackendNow()) BackendSleepUntil(due);
+  bool followDisplay = core.pacer.followDisplay && !core.unpaced;
+  if (!followDisplay && !core.unpaced) {
+    double now = BackendNow(), due = PacerFrameDue(core.pacer, now);
+    if (due > now) BackendSleepUntil(due);
   }
-  BackendShowFrame(core.pacer.followDisplay && !core.unpaced);
+  BackendShowFrame(followDisplay);
   PacerPresented(core.pacer, BackendNow());
   if (core.presents++ == 0) Log("first frame shown");
 }

@@ -1,7 +1,7 @@
 // The shared kit core: the state every kit keeps the same way, and the backend calls each kit
 // writes for it. The core gives every kit KitPumpMessages with the pause, KitPresent with the
-// pacing, KitEnd, the drawing calls, KitLoadSprite, KitPrint, KitRandom and the set-up calls; a
-// kit writes KitInit, KitSetDrawTargetBack, KitReadPointer, KitReadButtons and the calls below.
+// pacing, KitEnd, KitSetDrawTargetBack, the drawing calls, KitLoadSprite, KitPrint, KitRandom and
+// the set-up calls; a kit writes KitInit, KitReadPointer, KitReadButtons and the calls below.
 #pragma once
 
 #include "frame_pacer.h"

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::size_t kLogLimitBytes =
-    1024 * 1024;  // a long session of pauses cannot fill the disk
+// A long session of pauses cannot fill the disk.
+constexpr std::size_t kLogLimitBytes = 1024 * 1024;
 
 bool open = false;
 std::size_t logBytes = 0;

@@ -17,9 +17,6 @@ constexpr char kPreferredFamily[] = "IPAGothic";
 constexpr int kLargestFontPixels = 16;  // as large as the 16-pixel line allows, but no larger
 constexpr int kSmallestFontPixels = 8;
 constexpr int kEdgePixels = 1;
-// The characters the program's messages are made of: their ink, edge included, must fit one
-// line of the overlay, so the font is sized on them.
-constexpr char kSizingSample[] = "ペムル(0123456789)タイプ草犬が生まれました死にました…攻撃！殺";
 constexpr int kFallbackAdvance = 8;  // measures text when no font could be opened
 constexpr char32_t kJapaneseProbe[] = {U'ペ', U'草', U'犬', U'攻'};
 
@@ -102,7 +99,8 @@ void MeasureSampleInk(int& top, int& bottom) {
   top = INT_MAX;
   bottom = INT_MIN;
   char32_t codepoint = 0;
-  for (const char* at = kSizingSample; int length = DecodeUtf8(at, &codepoint); at += length) {
+  for (const char* at = kOverlaySizingSample; int length = DecodeUtf8(at, &codepoint);
+       at += length) {
     SDL_Surface* glyph = RenderGlyph(codepoint);
     if (glyph == nullptr) continue;
     for (int y = 0; y < glyph->h; y++) {

@@ -15,6 +15,12 @@ State& Kit() {
 
 namespace {
 
+// SDL's drivers without a window system: nothing shows, and no window ever has the focus.
+bool InvisibleDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
 void DestroyWindow() {
   State& kit = Kit();
   CloseOverlayFont();
@@ -110,10 +116,8 @@ void ShowAndAskForFocus() {
   SDL_RaiseWindow(kit.window);
   SDL_SetWindowInputFocus(kit.window);
   SDL_PumpEvents();
-  const char* driver = SDL_GetCurrentVideoDriver();
-  bool windowSystem = SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
   Uint32 flags = SDL_GetWindowFlags(kit.window);
-  Core().focused = !windowSystem || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  Core().focused = InvisibleDriver() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   Core().minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
 }
 
@@ -206,8 +210,7 @@ int KitInit() {
   const char* driver = SDL_GetCurrentVideoDriver();
   Log("video driver: %s", driver);
   // SDL falls back to an invisible window when there is no display; only take one on request.
-  bool invisible = SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
-  if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+  if (sdlkit::InvisibleDriver() && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
     Log("no display to open the window on");
     return fail();
   }

@@ -28,8 +28,8 @@ const OverlayText* overlay = nullptr;   // the lines to draw over this frame
 int advances[0x10000];                  // pixels per character, 0 until measured
 
 // Sets up the page: the canvas and its scale, the listeners writing into `input`, and the log.
-EM_JS(void, PageStart, (PageInput * input, int width, int height),
-      { Quillomarsh.start(input, width, height); });
+EM_JS(void, PageStart, (PageInput * input, int width, int height, const char* sizingSample),
+      { Quillomarsh.start(input, width, height, UTF8ToString(sizingSample)); });
 
 // True once this page holds the single-copy lock; false if another tab or window holds it.
 EM_ASYNC_JS(int, PageTakeLock, (const char* name),
@@ -95,7 +95,9 @@ void BackendShowFrame(bool followDisplay) {
       webkit::PageDrawText(row, OverlayRow(*webkit::overlay, row).text);
   }
   // The browser shows the canvas at its next animation frame; where those come at 60 Hz they
-  // pace the program, and elsewhere the pacer's own clock does, between them.
+  // pace the program, and elsewhere the pacer's own clock does, between them. Either way the
+  // browser gets its turn here, to paint and take input, even after a late frame that left the
+  // pacer nothing to wait for.
   if (followDisplay)
     webkit::PageNextFrame();
   else
@@ -125,7 +127,7 @@ int KitInit() {
   if (!webkit::PageTakeLock(Settings().title)) return -1;
   OpenLog();
   Log("%s starting (web)", Settings().title);
-  webkit::PageStart(&Input(), Settings().width, Settings().height);
+  webkit::PageStart(&Input(), Settings().width, Settings().height, kOverlaySizingSample);
   Core().back = {webkit::backPixels, 640, 480, 640};
   MessagesStart(Settings().width, webkit::Advance, nullptr);
   BackendPollEvents();

@@ -11,6 +11,7 @@ var Quillomarsh = (function () {
   var fontFamily = '"Quillomarsh Gothic", "IPAGothic", "IPAexGothic", sans-serif';
   var font = { pixels: 16, baseline: 14 };
   var touches = new Map();  // touch pointers held on the canvas
+  var framesShown = 0;
   var frameWork = new Float64Array(600), frameCount = 0, workStarted = 0;  // for the benchmark
   var mouseButtons = 0;
 
@@ -94,9 +95,8 @@ var Quillomarsh = (function () {
     activity();
   }
 
-  function measureFont() {
-    // The largest size whose ink, edge included, fits one 16-pixel line.
-    var sample = 'ペムル(0123456789)タイプ草犬が生まれました死にました…攻撃！殺';
+  // The largest size at which the kit's sizing sample, edge included, fits one 16-pixel line.
+  function measureFont(sample) {
     for (var pixels = 16; pixels >= 8; pixels--) {
       context.font = pixels + 'px ' + fontFamily;
       var m = context.measureText(sample);
@@ -107,7 +107,7 @@ var Quillomarsh = (function () {
   }
 
   return {
-    start: function (inputAddress, w, h) {
+    start: function (inputAddress, w, h, sizingSample) {
       input = inputAddress;
       width = w;
       height = h;
@@ -116,7 +116,7 @@ var Quillomarsh = (function () {
       canvas.height = h;
       context = canvas.getContext('2d', { alpha: false });
       image = context.createImageData(w, h);
-      measureFont();
+      measureFont(sizingSample);
       listen();
       fit();
     },
@@ -131,6 +131,7 @@ var Quillomarsh = (function () {
       });
     },
     show: function (pixels) {
+      framesShown++;
       image.data.set(pixels);
       context.putImageData(image, 0, 0);
     },
@@ -162,7 +163,8 @@ var Quillomarsh = (function () {
         requestAnimationFrame(function () { workStarted = performance.now(); resolve(); });
       });
     },
-    framesMade: function () { return frameCount; },
+    // Frames shown so far, however they are paced.
+    framesMade: function () { return framesShown; },
     // The last frames' main-thread times in milliseconds, oldest first.
     frameTimes: function () {
       var n = Math.min(frameCount, frameWork.length), times = [];
