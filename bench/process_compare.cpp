@@ -4,11 +4,15 @@
 //   pouring  the left button held over the field: a birth and its message every frame
 //   full     the same after about 1000 creatures have been poured
 //   paused   another window has the focus
-// For each run: CPU seconds per second of the binary and of its X server, frames presented per
-// second, peak RSS, and the time from process start to the first presented frame; for each scene
-// the medians of the rounds. Usage:
+// For each run: CPU seconds per second of the binary, of its X server and, for Windows programs
+// (".exe", run under Wine), of the wineserver, frames presented per second, peak RSS, and the
+// time from process start to the first presented frame; for each scene the medians of the
+// rounds. Usage:
 //   process_compare <program> <reference> <sprite-dir> [rounds] [seconds]
+// Under Wine, WINEPREFIX names the prefix and QUILLOMARSH_E2E_WINDOW_MANAGER=openbox gives the
+// window manager without which Wine's windows get no focus.
 // Instruction counts per frame, which noise cannot move, come from bench/count_instructions.sh.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,8 +36,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Figures {
-  double cpuPerSecond = 0;   // CPU seconds used per second of the measured stretch
-  double xCpuPerSecond = 0;  // the same for the X server it draws on
+  double cpuPerSecond = 0;      // CPU seconds used per second of the measured stretch
+  double xCpuPerSecond = 0;     // the same for the X server it draws on
+  double wineCpuPerSecond = 0;  // and for the wineserver of a Windows program
   long frames = 0;
   double framesPerSecond = 0;
   double peakRssMiB = 0;
@@ -52,6 +58,26 @@ double CpuSeconds(pid_t pid) {
     if (i == 15) stime = std::stol(field);
   }
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The running wineserver (there is one per prefix, and the comparison uses one prefix), or -1.
+pid_t WineServerPid() {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return -1;
+  pid_t found = -1;
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (std::getline(in, name) && name.rfind("wineserver", 0) == 0) found = pid;
+  }
+  closedir(proc);
+  return found;
+}
+
+double CpuSecondsIfAny(pid_t pid) {
+  return pid > 0 ? CpuSeconds(pid) : 0;
 }
 
 double PeakRssMiB(pid_t pid) {
@@ -112,19 +138,24 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
         window.ReleaseButton(1);
         window.MovePointer(320, 240);
       }
-      OtherWindow other(display);
-      if (scene == "paused") other.Focus();
+      // Only the paused scene has another window: under a window manager a new window takes
+      // the focus.
+      std::optional<OtherWindow> other;
+      if (scene == "paused") other.emplace(display).Focus();
       if (scene == "pouring" || scene == "full") {
         window.MovePointer(320, 200);
         window.PressButton(1);
       }
       std::this_thread::sleep_for(500ms);
+      pid_t wineServer = WineServerPid();
       double cpuBefore = CpuSeconds(run.pid()), xCpuBefore = CpuSeconds(display.serverPid());
+      double wineCpuBefore = CpuSecondsIfAny(wineServer);
       auto from = Clock::now();
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
       figures.cpuPerSecond = (CpuSeconds(run.pid()) - cpuBefore) / elapsed;
       figures.xCpuPerSecond = (CpuSeconds(display.serverPid()) - xCpuBefore) / elapsed;
+      figures.wineCpuPerSecond = (CpuSecondsIfAny(wineServer) - wineCpuBefore) / elapsed;
       figures.peakRssMiB = PeakRssMiB(run.pid());
       if (scene == "pouring" || scene == "full") window.ReleaseButton(1);
       if (scene == "paused") window.Focus();
@@ -161,8 +192,19 @@ int main(int argc, char** argv) {
   }
   int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
   double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
-  std::printf("%-8s %5s  %-9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s",
-              "X cpu s/s", "frames/s", "peak MiB", "first ms");
+  // Windows programs meet a running system, as on Windows: one wineserver for every run, and a
+  // first run, not counted, that starts the prefix's services.
+  std::string first = argv[1], second = argv[2];
+  auto isWindowsProgram = [](const std::string& name) {
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0;
+  };
+  bool underWine = isWindowsProgram(first) || isWindowsProgram(second);
+  if (underWine) {
+    if (std::system("wineserver -p") != 0) std::fprintf(stderr, "cannot start wineserver\n");
+    Measure(argv[2], false, argv[3], "idle", 1);
+  }
+  std::printf("%-8s %5s  %-9s %9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s",
+              "X cpu s/s", "wine s/s", "frames/s", "peak MiB", "first ms");
   for (const char* scene : {"idle", "pouring", "full", "paused"}) {
     std::vector<double> cpuRatios, withXRatios, rssDiffs, startDiffs;
     for (int round = 1; round <= rounds; round++) {
@@ -173,15 +215,17 @@ int main(int argc, char** argv) {
         bool isProgram = (i == 0) == programFirst;
         Figures f = Measure(isProgram ? argv[1] : argv[2], isProgram, argv[3], scene, seconds);
         (isProgram ? program : reference) = f;
-        std::printf("%-8s %5d  %-9s %9.4f %9.4f %9.1f %9.1f %9.0f%s\n", scene, round,
+        std::printf("%-8s %5d  %-9s %9.4f %9.4f %9.4f %9.1f %9.1f %9.0f%s\n", scene, round,
                     isProgram ? "program" : "reference", f.cpuPerSecond, f.xCpuPerSecond,
-                    f.framesPerSecond, f.peakRssMiB, f.firstFrameMs, f.ok ? "" : "  (failed)");
+                    f.wineCpuPerSecond, f.framesPerSecond, f.peakRssMiB, f.firstFrameMs,
+                    f.ok ? "" : "  (failed)");
         std::fflush(stdout);
       }
       if (program.ok && reference.ok && reference.cpuPerSecond > 0) {
         cpuRatios.push_back(program.cpuPerSecond / reference.cpuPerSecond);
-        withXRatios.push_back((program.cpuPerSecond + program.xCpuPerSecond) /
-                              (reference.cpuPerSecond + reference.xCpuPerSecond));
+        withXRatios.push_back(
+            (program.cpuPerSecond + program.xCpuPerSecond + program.wineCpuPerSecond) /
+            (reference.cpuPerSecond + reference.xCpuPerSecond + reference.wineCpuPerSecond));
         rssDiffs.push_back(program.peakRssMiB - reference.peakRssMiB);
         startDiffs.push_back(program.firstFrameMs - reference.firstFrameMs);
       }
@@ -190,7 +234,7 @@ int main(int argc, char** argv) {
       std::printf("%-8s  median cpu ratio %.3f (rounds:", scene, Median(cpuRatios));
       for (double r : cpuRatios)
         std::printf(" %.3f", r);
-      std::printf("); with X %.3f (rounds:", Median(withXRatios));
+      std::printf("); with the servers %.3f (rounds:", Median(withXRatios));
       for (double r : withXRatios)
         std::printf(" %.3f", r);
       std::printf("); rss %+.1f MiB; first frame %+.0f ms (medians)\n", Median(rssDiffs),
@@ -198,5 +242,6 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  if (underWine) std::system("wineserver -k");
   return 0;
 }

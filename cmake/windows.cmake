@@ -19,6 +19,11 @@ foreach(sprite ubo1.jpg ubo2.jpg ubo3.jpg ubo4.jpg)
   configure_file(assets/${sprite} ${RUN_DIR}/${sprite} COPYONLY)
 endforeach()
 
+# The bare Win32 loop the program is measured against under Wine (bench/process_compare).
+add_executable(reference_loop_win32 WIN32 bench/reference_loop_win32.cpp)
+target_link_libraries(reference_loop_win32 PRIVATE gdi32 user32)
+target_link_options(reference_loop_win32 PRIVATE -static)
+
 include(cmake/cross_tests.cmake)
 # The imaging component's decoder on the sprite files every kit's decoder is tested on; Wine
 # reaches the source tree through its drive Z:.

@@ -51,9 +51,6 @@ void BackendShowFrame(bool) {
   backend::shownFrames++;
   backend::onShow();
 }
-void BackendShowBlank() {
-  backend::clock += 1.0 / 60;  // a display that holds 60 Hz
-}
 double BackendNow() {
   return backend::clock;
 }

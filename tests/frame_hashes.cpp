@@ -75,6 +75,9 @@ int KitReadButtons() {
 int main() {
   backend::spriteFile = MakeSprite;
   backend::onShow = [] {
+    static int lastShown = -1;
+    if (Frame() == lastShown) return;  // the first frame again, while the display is measured
+    lastShown = Frame();
     std::printf("%d %016llx\n", Frame(), static_cast<unsigned long long>(Hash(Core().back)));
     if (Frame() + 1 >= kFrames) Core().closed = true;
   };

@@ -100,10 +100,11 @@ TEST_F(KitCoreTest, AWindowSystemThatGoesAwayWhilePausedEndsTheLoopInsteadOfSpin
 }
 
 TEST_F(KitCoreTest, AfterAPauseTheNextFrameIsShownAtOnce) {
-  KitPresent();
+  KitPresent();  // the first frame, measuring the display
+  KitPresent();  // the clock's first frame: the next is due a frame later
   Core().focused = false;
   backend::waitForEvent = [] {
-    backend::clock += 30;  // half a minute elsewhere
+    backend::clock += 0.005;  // a pause shorter than a frame, so the next one was not yet due
     Core().focused = true;
     return true;
   };
@@ -117,8 +118,9 @@ TEST_F(KitCoreTest, LogLinesCarryTheSecondsSinceStart) {
   backend::clock = 0;
   Log("sprite \"%s\" loaded: %dx%d", "ubo1.jpg", 32, 50);
   std::smatch line;
-  ASSERT_TRUE(std::regex_search(
-      backend::logFile, line, std::regex(R"(\n *\d+\.\d{3}  sprite "ubo1.jpg" loaded: 32x50\n$)")))
+  ASSERT_TRUE(
+      std::regex_search(backend::logFile, line,
+                        std::regex(R"((^|\n) *\d+\.\d{3}  sprite "ubo1.jpg" loaded: 32x50\n$)")))
       << backend::logFile;
 }
 
@@ -138,6 +140,42 @@ TEST_F(KitCoreTest, TheLogStopsGrowingAtOneMebibyte) {
     Log("%s", text.c_str());
   EXPECT_GT(backend::logFile.size(), 1000u * 1024);
   EXPECT_LE(backend::logFile.size(), 1024u * 1024 + 1024);
+}
+
+}  // namespace
+
+namespace {
+
+// The window shows the program's first picture as soon as it is drawn: the display is measured
+// by showing that picture again, not by blank frames before it.
+class FirstFrameTest : public KitCoreTest {
+ protected:
+  void SetUp() override {
+    KitCoreTest::SetUp();
+    pixels.assign(640 * 480, 0x1234);
+    Core().back = {pixels.data(), 640, 480, 640};
+    backend::shownFrames = 0;
+    backend::onShow = [this] { shown.push_back(pixels[0]); };
+  }
+  void TearDown() override {
+    backend::onShow = [] {};
+    KitCoreTest::TearDown();
+  }
+  std::vector<std::uint16_t> pixels;
+  std::vector<std::uint16_t> shown;  // the top-left pixel of every frame shown
+};
+
+TEST_F(FirstFrameTest, TheFirstPictureIsShownWhileTheDisplayIsMeasured) {
+  EXPECT_EQ(backend::shownFrames, 0) << "something was shown before the program drew";
+  KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
+  KitPresent();
+  EXPECT_EQ(shown, std::vector<std::uint16_t>(kPacerProbeFrames, 0xFFFF));
+  EXPECT_TRUE(Logged("first frame shown"));
+  EXPECT_TRUE(Logged("pacing: the first frame's presents came every")) << backend::logFile;
+  KitDrawRect(0, 0, 640, 480, 0x07E0, true);
+  KitPresent();
+  EXPECT_EQ(shown.size(), kPacerProbeFrames + 1u) << "a later frame is shown once";
+  EXPECT_EQ(shown.back(), 0x07E0);
 }
 
 }  // namespace

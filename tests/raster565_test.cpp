@@ -109,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
             "SpritePartlyOff",
             [](Surface565& s) { BlitSprite565(s, -3, 47, MakeSprite565(HalfBlackSprite()), true); },
             0, [](const Canvas& c) { return c.Total(0xFFFF) == 1 && c.pixels[47 * 64] == 0xFFFF; }},
+        DrawCase{
+            "SpriteRunsFilledPartlyOff",
+            [](Surface565& s) {
+              FillSpriteRuns565(s, 61, 5, MakeSprite565(HalfBlackSprite()), kInk);
+            },
+            2, [](const Canvas& c) { return c.Count(63, 5, 63, 6) == 2 && c.Total(0xFFFF) == 0; }},
         DrawCase{"SpriteFarOff",
                  [](Surface565& s) {
                    BlitSprite565(s, INT_MAX, INT_MIN, MakeSprite565(HalfBlackSprite()), true);

@@ -23,7 +23,7 @@ void PacerStart(FramePacer& pacer, const double (&presentEnds)[kPacerProbeFrames
   pacer = FramePacer{};
   pacer.followDisplay = median >= kShortestPacedInterval && median <= kLongestPacedInterval;
   pacer.resetDeadline = true;
-  Log("pacing: blank presents came every %.2f ms; %s", median * 1000,
+  Log("pacing: the first frame's presents came every %.2f ms; %s", median * 1000,
       pacer.followDisplay ? "following the display's refresh" : "keeping our own 60 Hz clock");
 }
 

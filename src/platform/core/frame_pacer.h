@@ -4,7 +4,7 @@
 #pragma once
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
-constexpr int kPacerProbeFrames = 6;  // blank presents at start that measure the display
+constexpr int kPacerProbeFrames = 6;  // presents of the first frame that measure the display
 
 struct FramePacer {
   bool followDisplay;     // presents wait for the refresh themselves; no wait of our own
@@ -15,8 +15,8 @@ struct FramePacer {
   double sampleSeconds;   // and their summed intervals
 };
 
-// At start: the times (seconds on the kit's clock) at which kPacerProbeFrames blank presents
-// returned decide whether the display paces. Logs the choice.
+// At start: the times (seconds on the kit's clock) at which kPacerProbeFrames presents of the
+// first frame returned decide whether the display paces. Logs the choice.
 void PacerStart(FramePacer& pacer, const double (&presentEnds)[kPacerProbeFrames]);
 // After a pause: the next frame is shown at once and the clock starts from it, with no catching up.
 void PacerReset(FramePacer& pacer);

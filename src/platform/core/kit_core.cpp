@@ -38,18 +38,39 @@ void HoldWhilePaused() {
   PacerReset(Core().pacer);
 }
 
+// The first frame is shown kPacerProbeFrames times, and the times those presents return decide
+// whether the display paces: the window shows the program's first picture at once, instead of
+// blank frames while the display is measured.
+void ShowFirstFrameMeasuringTheDisplay(KitCore& core) {
+  double presentEnds[kPacerProbeFrames];
+  for (int i = 0; i < kPacerProbeFrames; i++) {
+    BackendShowFrame(true);
+    presentEnds[i] = BackendNow();
+    if (i == 0) Log("first frame shown");
+  }
+  PacerStart(core.pacer, presentEnds);
+  core.displayMeasured = true;
+}
+
+// Every later frame: shown when the pacer says, or at the display's refresh.
+void ShowPacedFrame(KitCore& core) {
+  bool followDisplay = core.pacer.followDisplay && !core.unpaced;
+  if (!followDisplay && !core.unpaced) {
+    double now = BackendNow(), due = PacerFrameDue(core.pacer, now);
+    if (due > now) BackendSleepUntil(due);
+  }
+  BackendShowFrame(followDisplay);
+  PacerPresented(core.pacer, BackendNow());
+}
+
 }  // namespace
 
 void CoreStarted() {
   KitCore& core = Core();
   if (!core.focused) Log("the window did not get the focus at start");
   SeedKitRandom();
-  double presentEnds[kPacerProbeFrames];
-  for (double& end : presentEnds) {
-    BackendShowBlank();
-    end = BackendNow();
-  }
-  PacerStart(core.pacer, presentEnds);
+  core.pacer = FramePacer{};
+  core.displayMeasured = false;
   core.presents = 0;
   core.closed = false;
   core.initialised = true;
@@ -78,14 +99,11 @@ void KitPresent() {
   if (!core.initialised) return;
   FlushPendingClear();
   BackendDrawOverlay(MessagesToShow());
-  bool followDisplay = core.pacer.followDisplay && !core.unpaced;
-  if (!followDisplay && !core.unpaced) {
-    double now = BackendNow(), due = PacerFrameDue(core.pacer, now);
-    if (due > now) BackendSleepUntil(due);
-  }
-  BackendShowFrame(followDisplay);
-  PacerPresented(core.pacer, BackendNow());
-  if (core.presents++ == 0) Log("first frame shown");
+  if (core.displayMeasured)
+    ShowPacedFrame(core);
+  else
+    ShowFirstFrameMeasuringTheDisplay(core);
+  core.presents++;
 }
 
 void KitEnd() {

@@ -17,6 +17,7 @@ struct KitCore {
   Surface565 back;   // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
   int desktopScale;  // device pixels per screen pixel on a desktop scaled for high density
   FramePacer pacer;
+  bool displayMeasured;  // the first present has measured the display
   unsigned long long presents;
   bool unpaced;  // benchmarks: frames as fast as they come
 };
@@ -26,8 +27,8 @@ KitCore& Core();
 // While the window is inactive or minimised, unless the program asked to always run.
 bool KitPaused();
 // At the end of KitInit, once the window shows and the kit knows whether it has the focus:
-// seeds the random numbers, measures the display (kPacerProbeFrames blank presents through
-// BackendShowBlank) and marks the kit running.
+// seeds the random numbers and marks the kit running. The first KitPresent measures the display
+// (it shows the first frame kPacerProbeFrames times).
 void CoreStarted();
 // The screen pixel under a window pixel: scaled back by the window's scale and the desktop's,
 // rounded down so that every device pixel of a screen pixel gives that pixel, outside the
@@ -48,10 +49,9 @@ void BackendPollEvents();
 bool BackendWaitForEvent();
 // Draws the overlay's lines into the back buffer: line n in rows 16n .. 16n + 15.
 void BackendDrawOverlay(const OverlayText& lines);
-// Shows the back buffer. When the pacer follows the display, it waits for the refresh itself.
+// Shows the back buffer. When the pacer follows the display, it waits for the refresh itself;
+// the first frame is shown so several times over, to measure the display.
 void BackendShowFrame(bool followDisplay);
-// Shows a blank frame the way BackendShowFrame would, for measuring the display at start.
-void BackendShowBlank();
 // Seconds on a steady clock of the kit's, and a wait until a time on it.
 double BackendNow();
 void BackendSleepUntil(double seconds);

@@ -133,7 +133,13 @@ Sprite565 MakeSprite565(Rgb565Image image) {
   return sprite;
 }
 
-void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey) {
+namespace {
+
+// Calls copy(from, to, count) for every part of the sprite's runs (or, unkeyed, of its rows) that
+// lies on the surface, `from` in the sprite's picture and `to` on the surface.
+template <typename Copy>
+void ForEachSpan(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey,
+                 Copy copy) {
   const Rgb565Image& image = sprite.image;
   std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
   std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + image.width, surface.width);
@@ -143,14 +149,31 @@ void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, b
     const std::uint16_t* from = image.pixels.data() + (row - y) * image.width;
     std::uint16_t* to = surface.pixels + row * surface.pitch;
     if (!colorKey) {
-      std::copy(from + (left - x), from + (right - x), to + left);
+      copy(from + (left - x), to + left, right - left);
       continue;
     }
     for (std::int32_t i = sprite.rows[row - y]; i < sprite.rows[row - y + 1]; i++) {
       std::int64_t start = std::max<std::int64_t>(x + std::int64_t{sprite.runs[i].start}, left);
       std::int64_t end = std::min<std::int64_t>(
           x + std::int64_t{sprite.runs[i].start} + sprite.runs[i].length, right);
-      if (start < end) std::copy(from + (start - x), from + (end - x), to + start);
+      if (start < end) copy(from + (start - x), to + start, end - start);
     }
   }
+}
+
+}  // namespace
+
+void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey) {
+  ForEachSpan(surface, x, y, sprite, colorKey,
+              [](const std::uint16_t* from, std::uint16_t* to, std::int64_t count) {
+                std::copy(from, from + count, to);
+              });
+}
+
+void FillSpriteRuns565(Surface565& surface, int x, int y, const Sprite565& sprite,
+                       std::uint16_t color) {
+  ForEachSpan(surface, x, y, sprite, true,
+              [color](const std::uint16_t*, std::uint16_t* to, std::int64_t count) {
+                std::fill(to, to + count, color);
+              });
 }

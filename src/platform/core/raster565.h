@@ -37,6 +37,9 @@ struct Sprite565 {
 Sprite565 MakeSprite565(Rgb565Image image);
 // The sprite with its top-left corner at x, y; with colorKey its 0 (black) pixels are skipped.
 void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey);
+// The sprite's runs (its pixels that are not black) in one colour: a mask drawn as a stencil.
+void FillSpriteRuns565(Surface565& surface, int x, int y, const Sprite565& sprite,
+                       std::uint16_t color);
 
 // Cuts the line to the box [low, high] on both axes (Liang-Barsky); false if nothing is left.
 bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, double lowY,

@@ -33,10 +33,3 @@ void BackendShowFrame(bool) {
   SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, nullptr);
   SDL_RenderPresent(kit.renderer);  // waits for the refresh where vsync is real
 }
-
-void BackendShowBlank() {
-  sdlkit::State& kit = sdlkit::Kit();
-  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(kit.renderer);
-  SDL_RenderPresent(kit.renderer);
-}

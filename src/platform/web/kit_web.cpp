@@ -104,10 +104,6 @@ void BackendShowFrame(bool followDisplay) {
     webkit::PageSleep(0);
 }
 
-void BackendShowBlank() {
-  webkit::PageNextFrame();
-}
-
 double BackendNow() {
   return emscripten_get_now() / 1000.0;
 }

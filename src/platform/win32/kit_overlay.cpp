@@ -1,5 +1,5 @@
-// The Win32 kit's message overlay: a Japanese GDI font, white text with a black edge drawn into
-// the DIB section, laid out by the shared line breaking.
+// The Win32 kit's message overlay: a Japanese GDI font, each character drawn once by GDI as white
+// text with a black edge and kept as stencils, the lines laid out by the shared line breaking.
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +69,101 @@ bool TryFace(const wchar_t* face, int pixels = kLargestFontPixels) {
   return true;
 }
 
+// Each edge pixel is drawn black around the character's place, then the character in white on it:
+// a one-pixel edge, in a cell of the line's 16 rows, so that nothing reaches another line.
+Glyph DrawGlyph(char32_t codepoint) {
+  State& kit = Kit();
+  Glyph glyph = {codepoint, Advance(codepoint, nullptr), {}, {}};
+  if (kit.glyphDc == nullptr) return glyph;
+  wchar_t text[2];
+  int length = 1;
+  if (codepoint >= 0x10000) {
+    text[0] = static_cast<wchar_t>(0xD800 + ((codepoint - 0x10000) >> 10));
+    text[1] = static_cast<wchar_t>(0xDC00 + ((codepoint - 0x10000) & 0x3FF));
+    length = 2;
+  } else {
+    text[0] = static_cast<wchar_t>(codepoint);
+  }
+  Surface565& cell = kit.glyphCell;
+  constexpr std::uint16_t kNoInk = 0x001F;  // neither the edge's black nor the face's white
+  FillRect565(cell, 0, 0, cell.width, cell.height, kNoInk);
+  RECT band = {0, 0, cell.width, cell.height};
+  SetTextColor(kit.glyphDc, RGB(0, 0, 0));
+  for (int dy = 0; dy <= 2; dy++) {
+    for (int dx = 0; dx <= 2; dx++) {
+      if (dx != 1 || dy != 1)
+        ExtTextOutW(kit.glyphDc, kGlyphMargin + dx, dy, ETO_CLIPPED, &band, text, length, nullptr);
+    }
+  }
+  SetTextColor(kit.glyphDc, RGB(255, 255, 255));
+  ExtTextOutW(kit.glyphDc, kGlyphMargin + 1, 1, ETO_CLIPPED, &band, text, length, nullptr);
+  GdiFlush();  // GDI's pixels are in the cell before they are read
+  Rgb565Image edge{cell.width, cell.height, {}}, face{cell.width, cell.height, {}};
+  edge.pixels.resize(static_cast<std::size_t>(cell.width) * cell.height);
+  face.pixels.resize(edge.pixels.size());
+  for (int y = 0; y < cell.height; y++) {
+    for (int x = 0; x < cell.width; x++) {
+      std::uint16_t pixel = cell.pixels[y * cell.pitch + x];
+      std::size_t at = static_cast<std::size_t>(y) * cell.width + x;
+      edge.pixels[at] = pixel == 0x0000 ? 0xFFFF : 0;
+      face.pixels[at] = pixel == 0xFFFF ? 0xFFFF : 0;
+    }
+  }
+  glyph.edge = MakeSprite565(std::move(edge));
+  glyph.face = MakeSprite565(std::move(face));
+  return glyph;
+}
+
+void FlushGlyphs() {
+  State& kit = Kit();
+  for (Glyph& glyph : kit.glyphs)
+    glyph = Glyph{};
+  kit.glyphCount = 0;
+}
+
+// The kept glyph for a character, drawn on first use. Any text may be printed, so the cache
+// starts over when three quarters full rather than grow.
+const Glyph& FindGlyph(char32_t codepoint) {
+  State& kit = Kit();
+  std::size_t slot = (codepoint * 2654435761u) % kGlyphSlots;
+  while (kit.glyphs[slot].codepoint != 0 && kit.glyphs[slot].codepoint != codepoint)
+    slot = (slot + 1) % kGlyphSlots;
+  Glyph& glyph = kit.glyphs[slot];
+  if (glyph.codepoint == codepoint) return glyph;
+  if (kit.glyphCount >= kGlyphSlots * 3 / 4) {
+    FlushGlyphs();
+    return FindGlyph(codepoint);
+  }
+  glyph = DrawGlyph(codepoint);
+  kit.glyphCount++;
+  return glyph;
+}
+
+// The cell new glyphs are drawn in, with the overlay's font.
+bool OpenGlyphCell() {
+  State& kit = Kit();
+  kit.glyphBitmap = MakeRgb565Bitmap(kGlyphCellWidth, kOverlayLineHeight, kit.glyphCell);
+  kit.glyphDc = CreateCompatibleDC(nullptr);
+  if (kit.glyphBitmap == nullptr || kit.glyphDc == nullptr) return false;
+  kit.oldGlyphBitmap = SelectObject(kit.glyphDc, kit.glyphBitmap);
+  kit.oldGlyphFont = SelectObject(kit.glyphDc, kit.font);
+  SetBkMode(kit.glyphDc, TRANSPARENT);
+  return true;
+}
+
+void CloseGlyphCell() {
+  State& kit = Kit();
+  if (kit.glyphDc != nullptr) {
+    SelectObject(kit.glyphDc, kit.oldGlyphFont);
+    SelectObject(kit.glyphDc, kit.oldGlyphBitmap);
+    DeleteDC(kit.glyphDc);
+  }
+  if (kit.glyphBitmap != nullptr) DeleteObject(kit.glyphBitmap);
+  kit.glyphDc = nullptr;
+  kit.glyphBitmap = nullptr;
+  kit.glyphCell = {};
+}
+
 }  // namespace
 
 // MS Gothic as on every Japanese Windows, else a Japanese face that also has Latin letters and
@@ -96,13 +191,18 @@ bool OpenOverlayFont() {
   TEXTMETRICW metrics = {};
   GetTextMetricsW(kit.memoryDc, &metrics);
   Log("font: %s, %ld pixels high", name, static_cast<long>(metrics.tmHeight));
-  SetBkMode(kit.memoryDc, TRANSPARENT);
   MessagesStart(Settings().width, Advance, nullptr);
+  if (!OpenGlyphCell()) {
+    Log("font: cannot make a cell to draw characters in; messages will not be shown");
+    CloseGlyphCell();
+  }
   return true;
 }
 
 void CloseOverlayFont() {
   State& kit = Kit();
+  FlushGlyphs();
+  CloseGlyphCell();
   if (kit.memoryDc != nullptr && kit.oldFont != nullptr) SelectObject(kit.memoryDc, kit.oldFont);
   if (kit.font != nullptr) DeleteObject(kit.font);
   kit.font = nullptr;
@@ -111,24 +211,23 @@ void CloseOverlayFont() {
 
 }  // namespace winkit
 
-// Each line drawn in black around its place, then in white on it: a one-pixel edge. GDI clips
-// each line to its own 16 rows, so that no character of any face reaches another.
+// A line's edges first, then its faces, as if the whole line were drawn in black around its place
+// and then in white on it: no character's edge covers its neighbour's face.
 void BackendDrawOverlay(const OverlayText& lines) {
   winkit::State& kit = winkit::Kit();
-  if (kit.font == nullptr) return;
-  wchar_t text[kOverlayLineBytes + 1];
+  if (kit.font == nullptr || kit.glyphDc == nullptr) return;
   for (int row = 0; row < lines.count; row++) {
-    int length = winkit::Widen(OverlayRow(lines, row).text, text, kOverlayLineBytes + 1);
+    const char* text = OverlayRow(lines, row).text;
     int y = row * kOverlayLineHeight;
-    RECT band = {0, y, Settings().width, y + kOverlayLineHeight};
-    SetTextColor(kit.memoryDc, RGB(0, 0, 0));
-    for (int dy = 0; dy <= 2; dy++) {
-      for (int dx = 0; dx <= 2; dx++) {
-        if (dx != 1 || dy != 1)
-          ExtTextOutW(kit.memoryDc, dx, y + dy, ETO_CLIPPED, &band, text, length, nullptr);
+    for (bool face : {false, true}) {
+      int x = -winkit::kGlyphMargin;
+      char32_t codepoint = 0;
+      for (const char* at = text; int length = DecodeUtf8(at, &codepoint); at += length) {
+        const winkit::Glyph& glyph = winkit::FindGlyph(codepoint);
+        FillSpriteRuns565(Core().back, x, y, face ? glyph.face : glyph.edge,
+                          face ? 0xFFFF : 0x0000);
+        x += glyph.advance;
       }
     }
-    SetTextColor(kit.memoryDc, RGB(255, 255, 255));
-    ExtTextOutW(kit.memoryDc, 1, y + 1, ETO_CLIPPED, &band, text, length, nullptr);
   }
 }

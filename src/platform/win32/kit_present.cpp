@@ -25,9 +25,13 @@ void ShowBackBuffer(HDC dc) {
   State& kit = Kit();
   RECT client;
   GetClientRect(kit.window, &client);
+  int width = Settings().width, height = Settings().height;
+  if (client.right == width && client.bottom == height) {
+    BitBlt(dc, 0, 0, width, height, kit.memoryDc, 0, 0, SRCCOPY);  // the cheaper path, 1:1
+    return;
+  }
   SetStretchBltMode(dc, COLORONCOLOR);  // enlarged pixel by pixel, never blended
-  StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, Settings().width,
-             Settings().height, SRCCOPY);
+  StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, width, height, SRCCOPY);
 }
 
 }  // namespace winkit
@@ -65,8 +69,4 @@ void BackendShowFrame(bool followDisplay) {
   winkit::ShowBackBuffer(dc);
   ReleaseDC(kit.window, dc);
   GdiFlush();  // the next frame writes the pixels directly
-}
-
-void BackendShowBlank() {
-  WaitForCompositor();
 }

@@ -15,6 +15,19 @@
 
 namespace winkit {
 
+// A character of the overlay's font, drawn once with GDI and kept as two stencils: its black
+// edge and its white face, each in a cell of the line's 16 rows from kGlyphMargin left of the pen.
+struct Glyph {
+  char32_t codepoint;  // 0 marks a free slot
+  int advance;         // pixels the pen moves on
+  Sprite565 edge;
+  Sprite565 face;
+};
+
+constexpr int kGlyphSlots = 1024;  // open addressing; flushed when three quarters full
+constexpr int kGlyphMargin = 8;    // room for ink left of the pen
+constexpr int kGlyphCellWidth = 64;
+
 struct State {
   bool fullScreenMode = false;  // the display mode was changed and must be put back
 
@@ -27,11 +40,21 @@ struct State {
   HFONT font = nullptr;
   HGDIOBJ oldFont = nullptr;
   int advances[0x10000] = {};  // pixels per character of the font, 0 until measured
+  HDC glyphDc = nullptr;       // a cell of kGlyphCellWidth x 16 pixels each new glyph is drawn in
+  HBITMAP glyphBitmap = nullptr;
+  HGDIOBJ oldGlyphBitmap = nullptr;
+  HGDIOBJ oldGlyphFont = nullptr;
+  Surface565 glyphCell = {};
+  Glyph glyphs[kGlyphSlots] = {};
+  int glyphCount = 0;
 
   HANDLE timer = nullptr;  // a high-resolution waitable timer for the pacer's waits
 };
 
 State& Kit();
+
+// A top-down RGB565 DIB section and its pixels; null if the system refuses one.
+HBITMAP MakeRgb565Bitmap(int width, int height, Surface565& pixels);
 
 // UTF-8 to UTF-16, cut to fit; returns the characters written.
 int Widen(const char* text, wchar_t* out, int outSize);

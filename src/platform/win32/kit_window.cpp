@@ -16,6 +16,30 @@ State& Kit() {
   return state;
 }
 
+HBITMAP MakeRgb565Bitmap(int width, int height, Surface565& pixels) {
+  struct {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+  } format = {};
+  format.header.biSize = sizeof format.header;
+  format.header.biWidth = width;
+  format.header.biHeight = -height;  // top-down rows, like every other picture here
+  format.header.biPlanes = 1;
+  format.header.biBitCount = 16;
+  format.header.biCompression = BI_BITFIELDS;
+  format.masks[0] = 0xF800;
+  format.masks[1] = 0x07E0;
+  format.masks[2] = 0x001F;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&format), DIB_RGB_COLORS,
+                                    &bits, nullptr, 0);
+  if (bitmap == nullptr) return nullptr;
+  BITMAP info;
+  GetObjectW(bitmap, sizeof info, &info);
+  pixels = {static_cast<std::uint16_t*>(bits), width, height, info.bmWidthBytes / 2};
+  return bitmap;
+}
+
 int Widen(const char* text, wchar_t* out, int outSize) {
   int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, out, outSize);
   if (n <= 0) {
@@ -63,29 +87,10 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
 
 bool CreateBackBuffer() {
   State& kit = Kit();
-  struct {
-    BITMAPINFOHEADER header;
-    DWORD masks[3];
-  } format = {};
-  format.header.biSize = sizeof format.header;
-  format.header.biWidth = Settings().width;
-  format.header.biHeight = -Settings().height;  // top-down rows, like every other picture here
-  format.header.biPlanes = 1;
-  format.header.biBitCount = 16;
-  format.header.biCompression = BI_BITFIELDS;
-  format.masks[0] = 0xF800;
-  format.masks[1] = 0x07E0;
-  format.masks[2] = 0x001F;
-  void* bits = nullptr;
-  kit.backBitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&format), DIB_RGB_COLORS,
-                                    &bits, nullptr, 0);
+  kit.backBitmap = MakeRgb565Bitmap(Settings().width, Settings().height, Core().back);
   kit.memoryDc = CreateCompatibleDC(nullptr);
   if (kit.backBitmap == nullptr || kit.memoryDc == nullptr) return false;
   kit.oldBitmap = SelectObject(kit.memoryDc, kit.backBitmap);
-  BITMAP info;
-  GetObjectW(kit.backBitmap, sizeof info, &info);
-  Core().back = {static_cast<std::uint16_t*>(bits), Settings().width, Settings().height,
-                 info.bmWidthBytes / 2};
   return true;
 }
 
