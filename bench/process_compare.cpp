@@ -8,7 +8,7 @@
 // (".exe", run under Wine), of the wineserver, frames presented per second, peak RSS, and the
 // time from process start to the first presented frame; for each scene the medians of the
 // rounds. Usage:
-//   process_compare <program> <reference> <sprite-dir> [rounds] [seconds]
+//   process_compare <program> <reference> <sprite-dir> [rounds] [seconds] [scene,scene...]
 // Under Wine, WINEPREFIX names the prefix and QUILLOMARSH_E2E_WINDOW_MANAGER=openbox gives the
 // window manager without which Wine's windows get no focus.
 // Instruction counts per frame, which noise cannot move, come from bench/count_instructions.sh.
@@ -50,7 +50,9 @@ struct Figures {
 double CpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(all.substr(all.rfind(')') + 2));
+  std::size_t name = all.rfind(')');
+  if (name == std::string::npos || name + 2 > all.size()) return 0;  // it has ended
+  std::istringstream fields(all.substr(name + 2));
   std::string field;
   long utime = 0, stime = 0;
   for (int i = 3; i <= 15 && fields >> field; i++) {
@@ -177,7 +179,7 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <program> <reference> <sprite-dir> [rounds] [seconds]\n",
+    std::fprintf(stderr, "usage: %s <program> <reference> <sprite-dir> [rounds] [seconds] [scenes]\n",
                  argv[0]);
     return 2;
   }
@@ -205,7 +207,9 @@ int main(int argc, char** argv) {
   }
   std::printf("%-8s %5s  %-9s %9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s",
               "X cpu s/s", "wine s/s", "frames/s", "peak MiB", "first ms");
+  std::string scenes = argc > 6 ? argv[6] : "idle,pouring,full,paused";
   for (const char* scene : {"idle", "pouring", "full", "paused"}) {
+    if (("," + scenes + ",").find(std::string(",") + scene + ",") == std::string::npos) continue;
     std::vector<double> cpuRatios, withXRatios, rssDiffs, startDiffs;
     for (int round = 1; round <= rounds; round++) {
       // Alternate which goes first, so that drift in the machine's load falls on both.

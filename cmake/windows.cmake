@@ -25,9 +25,9 @@ target_link_libraries(reference_loop_win32 PRIVATE gdi32 user32)
 target_link_options(reference_loop_win32 PRIVATE -static)
 
 include(cmake/cross_tests.cmake)
-# The imaging component's decoder on the sprite files every kit's decoder is tested on; Wine
-# reaches the source tree through its drive Z:.
-add_executable(kit_win32_tests tests/kit_win32_jpeg_test.cpp)
+# The imaging component's decoder on the sprite files every kit's decoder is tested on (Wine
+# reaches the source tree through its drive Z:), and the messages against GDI's own text drawing.
+add_executable(kit_win32_tests tests/kit_win32_jpeg_test.cpp tests/kit_win32_overlay_test.cpp)
 target_include_directories(kit_win32_tests PRIVATE tests)
 target_link_libraries(kit_win32_tests PRIVATE kit_win32 gtest_main)
 target_compile_definitions(kit_win32_tests PRIVATE JPEG_CASES_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data/jpeg")

@@ -72,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
             "HugeFillCoversAll",
             [](Surface565& s) { DrawRect565(s, INT_MIN, INT_MIN, INT_MAX, INT_MAX, kInk, true); },
             64 * 48, [](const Canvas&) { return true; }},
+        DrawCase{"WhiteRowsAcrossTheWholeWidth",
+                 [](Surface565& s) { DrawRect565(s, -3, 10, 100, 13, 0xFFFF, true); }, 0,
+                 [](const Canvas& c) {
+                   return c.Total(0xFFFF) == 64 * 3 && c.Count(0, 10, 63, 12, 0xFFFF) == 64 * 3;
+                 }},
         DrawCase{"StemFromBelowTheBottom",
                  [](Surface565& s) { DrawLine565(s, 5, 48, 5, 30, kInk, 1); }, 18,
                  [](const Canvas& c) { return c.Count(5, 30, 5, 47) == 18; }},

@@ -13,6 +13,11 @@ void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int
   x2 = std::min<std::int64_t>(x2, surface.width);
   y2 = std::min<std::int64_t>(y2, surface.height);
   if (x1 >= x2) return;
+  if (x2 - x1 == 1) {  // an upright line, such as a stem: one pixel a row
+    for (std::int64_t y = y1; y < y2; y++)
+      surface.pixels[y * surface.pitch + x1] = color;
+    return;
+  }
   // White and black, the large fills, have equal bytes: memset writes them many at a time.
   bool bytewise = (color >> 8) == (color & 0xFF);
   for (std::int64_t y = y1; y < y2; y++) {
