@@ -179,7 +179,8 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <program> <reference> <sprite-dir> [rounds] [seconds] [scenes]\n",
+    std::fprintf(stderr,
+                 "usage: %s <program> <reference> <sprite-dir> [rounds] [seconds] [scenes]\n",
                  argv[0]);
     return 2;
   }
