@@ -69,8 +69,8 @@ bool TryFace(const wchar_t* face, int pixels = kLargestFontPixels) {
   return true;
 }
 
-// Each edge pixel is drawn black around the character's place, then the character in white on it:
-// a one-pixel edge, in a cell of the line's 16 rows, so that nothing reaches another line.
+// The character in black at the eight places around its own, then in white on it: a one-pixel
+// edge, in a cell of the line's 16 rows so that nothing reaches another line.
 Glyph DrawGlyph(char32_t codepoint) {
   State& kit = Kit();
   Glyph glyph = {codepoint, Advance(codepoint, nullptr), {}, {}};
