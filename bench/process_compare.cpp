@@ -46,7 +46,7 @@ struct Figures {
   bool ok = false;
 };
 
-// utime + stime of a process, in seconds.
+// utime + stime of a process, in seconds; 0 for one that has ended or never was (pid -1).
 double CpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -76,10 +76,6 @@ pid_t WineServerPid() {
   }
   closedir(proc);
   return found;
-}
-
-double CpuSecondsIfAny(pid_t pid) {
-  return pid > 0 ? CpuSeconds(pid) : 0;
 }
 
 double PeakRssMiB(pid_t pid) {
@@ -151,13 +147,13 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
       std::this_thread::sleep_for(500ms);
       pid_t wineServer = WineServerPid();
       double cpuBefore = CpuSeconds(run.pid()), xCpuBefore = CpuSeconds(display.serverPid());
-      double wineCpuBefore = CpuSecondsIfAny(wineServer);
+      double wineCpuBefore = CpuSeconds(wineServer);
       auto from = Clock::now();
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
       figures.cpuPerSecond = (CpuSeconds(run.pid()) - cpuBefore) / elapsed;
       figures.xCpuPerSecond = (CpuSeconds(display.serverPid()) - xCpuBefore) / elapsed;
-      figures.wineCpuPerSecond = (CpuSecondsIfAny(wineServer) - wineCpuBefore) / elapsed;
+      figures.wineCpuPerSecond = (CpuSeconds(wineServer) - wineCpuBefore) / elapsed;
       figures.peakRssMiB = PeakRssMiB(run.pid());
       if (scene == "pouring" || scene == "full") window.ReleaseButton(1);
       if (scene == "paused") window.Focus();

@@ -146,22 +146,36 @@ TEST_F(KitCoreTest, TheLogStopsGrowingAtOneMebibyte) {
 
 namespace {
 
-// The window shows the program's first picture as soon as it is drawn: the display is measured
-// by showing that picture again, not by blank frames before it.
-class FirstFrameTest : public KitCoreTest {
+// A back buffer of the test's own, with a colour no drawing uses.
+class OwnBackBufferTest : public KitCoreTest {
  protected:
   void SetUp() override {
     KitCoreTest::SetUp();
     pixels.assign(640 * 480, 0x1234);
     Core().back = {pixels.data(), 640, 480, 640};
+  }
+  int Count(std::uint16_t colour) const {
+    int n = 0;
+    for (std::uint16_t p : pixels)
+      n += p == colour;
+    return n;
+  }
+  std::vector<std::uint16_t> pixels;
+};
+
+// The window shows the program's first picture as soon as it is drawn: the display is measured
+// by showing that picture again, not by blank frames before it.
+class FirstFrameTest : public OwnBackBufferTest {
+ protected:
+  void SetUp() override {
+    OwnBackBufferTest::SetUp();
     backend::shownFrames = 0;
     backend::onShow = [this] { shown.push_back(pixels[0]); };
   }
   void TearDown() override {
     backend::onShow = [] {};
-    KitCoreTest::TearDown();
+    OwnBackBufferTest::TearDown();
   }
-  std::vector<std::uint16_t> pixels;
   std::vector<std::uint16_t> shown;  // the top-left pixel of every frame shown
 };
 
@@ -178,26 +192,8 @@ TEST_F(FirstFrameTest, TheFirstPictureIsShownWhileTheDisplayIsMeasured) {
   EXPECT_EQ(shown.back(), 0x07E0);
 }
 
-}  // namespace
-
-namespace {
-
 // The clear's black is written late, but whatever is shown or read back is as if it were not.
-class ClearTest : public KitCoreTest {
- protected:
-  void SetUp() override {
-    KitCoreTest::SetUp();
-    pixels.assign(640 * 480, 0x1234);
-    Core().back = {pixels.data(), 640, 480, 640};
-  }
-  int Count(std::uint16_t colour) const {
-    int n = 0;
-    for (std::uint16_t p : pixels)
-      n += p == colour;
-    return n;
-  }
-  std::vector<std::uint16_t> pixels;
-};
+using ClearTest = OwnBackBufferTest;
 
 TEST_F(ClearTest, WhatIsShownAfterAClearIsBlackWhereNothingWasDrawn) {
   KitClearScreen();

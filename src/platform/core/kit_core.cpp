@@ -49,7 +49,6 @@ void ShowFirstFrameMeasuringTheDisplay(KitCore& core) {
     if (i == 0) Log("first frame shown");
   }
   PacerStart(core.pacer, presentEnds);
-  core.displayMeasured = true;
 }
 
 // Every later frame: shown when the pacer says, or at the display's refresh.
@@ -70,7 +69,6 @@ void CoreStarted() {
   if (!core.focused) Log("the window did not get the focus at start");
   SeedKitRandom();
   core.pacer = FramePacer{};
-  core.displayMeasured = false;
   core.presents = 0;
   core.closed = false;
   core.initialised = true;
@@ -99,10 +97,10 @@ void KitPresent() {
   if (!core.initialised) return;
   FlushPendingClear();
   BackendDrawOverlay(MessagesToShow());
-  if (core.displayMeasured)
-    ShowPacedFrame(core);
-  else
+  if (core.presents == 0)
     ShowFirstFrameMeasuringTheDisplay(core);
+  else
+    ShowPacedFrame(core);
   core.presents++;
 }
 

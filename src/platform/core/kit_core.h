@@ -17,9 +17,8 @@ struct KitCore {
   Surface565 back;   // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
   int desktopScale;  // device pixels per screen pixel on a desktop scaled for high density
   FramePacer pacer;
-  bool displayMeasured;  // the first present has measured the display
-  unsigned long long presents;
-  bool unpaced;  // benchmarks: frames as fast as they come
+  unsigned long long presents;  // frames shown since KitInit; the first one measures the display
+  bool unpaced;                 // benchmarks: frames as fast as they come
 };
 
 KitCore& Core();

@@ -153,36 +153,21 @@ bool OpenFontsSizedToTheLine(const FontFile& file) {
   return true;  // the smallest size, clipped to its line
 }
 
-void FlushGlyphs() {
-  State& kit = Kit();
-  for (Glyph& glyph : kit.glyphs) {
-    if (glyph.image != nullptr) SDL_FreeSurface(glyph.image);
-    glyph = Glyph{};
-  }
-  kit.glyphCount = 0;
+void FreeGlyphImage(Glyph& glyph) {
+  if (glyph.image != nullptr) SDL_FreeSurface(glyph.image);
 }
 
-// The cached glyph for a character, rasterised on first use. Any text may be printed, so the
-// cache starts over when three quarters full rather than grow.
-const Glyph& FindGlyph(char32_t codepoint) {
-  State& kit = Kit();
-  std::size_t slot = (codepoint * 2654435761u) % kGlyphSlots;
-  while (kit.glyphs[slot].codepoint != 0 && kit.glyphs[slot].codepoint != codepoint) {
-    slot = (slot + 1) % kGlyphSlots;
-  }
-  Glyph& glyph = kit.glyphs[slot];
-  if (glyph.codepoint == codepoint) return glyph;
-  if (kit.glyphCount >= kGlyphSlots * 3 / 4) {
-    FlushGlyphs();
-    return FindGlyph(codepoint);
-  }
+Glyph RasteriseGlyph(char32_t codepoint) {
   int minX, maxX, minY, maxY, advance = 0;
-  if (TTF_GlyphMetrics32(kit.font, codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0) {
+  if (TTF_GlyphMetrics32(Kit().font, codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0) {
     advance = 0;
   }
-  glyph = {codepoint, advance, RenderGlyph(codepoint)};
-  kit.glyphCount++;
-  return glyph;
+  return {codepoint, advance, RenderGlyph(codepoint)};
+}
+
+// The kept glyph for a character, rasterised on first use.
+const Glyph& FindGlyph(char32_t codepoint) {
+  return FindKeptGlyph(Kit().glyphs, codepoint, RasteriseGlyph, FreeGlyphImage);
 }
 
 int GlyphAdvance(char32_t codepoint, void*) {
@@ -217,7 +202,7 @@ bool OpenOverlayFont() {
 }
 
 void CloseOverlayFont() {
-  FlushGlyphs();
+  ForgetKeptGlyphs(Kit().glyphs, FreeGlyphImage);
   CloseFonts();
   if (TTF_WasInit() != 0) TTF_Quit();
 }

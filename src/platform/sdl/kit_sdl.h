@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/core/glyph_table.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/kit_settings.h"
@@ -15,8 +16,6 @@ struct Glyph {
   int advance;         // pixels the pen moves on
   SDL_Surface* image;  // white glyph on its black edge, RLE with alpha; null for blank glyphs
 };
-
-constexpr int kGlyphSlots = 1024;  // open addressing; flushed when three quarters full
 
 struct State {
   int lockFd = -1;
@@ -30,8 +29,7 @@ struct State {
   TTF_Font* edgeFont = nullptr;  // the same face with a one-pixel outline, for the black edge
   int fontPixels = 0;            // the size both are opened at, the largest that fits a line
   int glyphShift = 0;            // glyph images start this many rows above their line's top
-  Glyph glyphs[kGlyphSlots] = {};
-  int glyphCount = 0;
+  GlyphTable<Glyph> glyphs = {};
 };
 
 State& Kit();

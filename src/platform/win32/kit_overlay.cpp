@@ -114,29 +114,11 @@ Glyph DrawGlyph(char32_t codepoint) {
   return glyph;
 }
 
-void FlushGlyphs() {
-  State& kit = Kit();
-  for (Glyph& glyph : kit.glyphs)
-    glyph = Glyph{};
-  kit.glyphCount = 0;
-}
+void ForgetGlyph(Glyph&) {}  // its stencils free themselves
 
-// The kept glyph for a character, drawn on first use. Any text may be printed, so the cache
-// starts over when three quarters full rather than grow.
+// The kept glyph for a character, drawn on first use.
 const Glyph& FindGlyph(char32_t codepoint) {
-  State& kit = Kit();
-  std::size_t slot = (codepoint * 2654435761u) % kGlyphSlots;
-  while (kit.glyphs[slot].codepoint != 0 && kit.glyphs[slot].codepoint != codepoint)
-    slot = (slot + 1) % kGlyphSlots;
-  Glyph& glyph = kit.glyphs[slot];
-  if (glyph.codepoint == codepoint) return glyph;
-  if (kit.glyphCount >= kGlyphSlots * 3 / 4) {
-    FlushGlyphs();
-    return FindGlyph(codepoint);
-  }
-  glyph = DrawGlyph(codepoint);
-  kit.glyphCount++;
-  return glyph;
+  return FindKeptGlyph(Kit().glyphs, codepoint, DrawGlyph, ForgetGlyph);
 }
 
 // The cell new glyphs are drawn in, with the overlay's font.
@@ -201,7 +183,7 @@ bool OpenOverlayFont() {
 
 void CloseOverlayFont() {
   State& kit = Kit();
-  FlushGlyphs();
+  ForgetKeptGlyphs(kit.glyphs, ForgetGlyph);
   CloseGlyphCell();
   if (kit.memoryDc != nullptr && kit.oldFont != nullptr) SelectObject(kit.memoryDc, kit.oldFont);
   if (kit.font != nullptr) DeleteObject(kit.font);

@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 
+#include "platform/core/glyph_table.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/kit_settings.h"
@@ -24,8 +25,7 @@ struct Glyph {
   Sprite565 face;
 };
 
-constexpr int kGlyphSlots = 1024;  // open addressing; flushed when three quarters full
-constexpr int kGlyphMargin = 8;    // room for ink left of the pen
+constexpr int kGlyphMargin = 8;  // room for ink left of the pen
 constexpr int kGlyphCellWidth = 64;
 
 struct State {
@@ -45,8 +45,7 @@ struct State {
   HGDIOBJ oldGlyphBitmap = nullptr;
   HGDIOBJ oldGlyphFont = nullptr;
   Surface565 glyphCell = {};
-  Glyph glyphs[kGlyphSlots] = {};
-  int glyphCount = 0;
+  GlyphTable<Glyph> glyphs = {};
 
   HANDLE timer = nullptr;  // a high-resolution waitable timer for the pacer's waits
 };
