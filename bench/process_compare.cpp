@@ -1,5 +1,6 @@
-// Whole-process comparison of the program with the bare SDL2 reference loop, in one go and
-// alternating, each run in a fresh Xvfb server with the same scripted XTest input:
+// Whole-process comparison of the program with bare reference loops (the X11 floor, a bare SDL2
+// loop), in one go and alternating, each run in a fresh Xvfb server with the same scripted XTest
+// input:
 //   idle     the pointer resting over the window
 //   pouring  the left button held over the field: a birth and its message every frame
 //   full     the same after about 1000 creatures have been poured
@@ -7,8 +8,10 @@
 // For each run: CPU seconds per second of the binary, of its X server and, for Windows programs
 // (".exe", run under Wine), of the wineserver, frames presented per second, peak RSS, and the
 // time from process start to the first presented frame; for each scene the medians of the
-// rounds. Usage:
-//   process_compare <program> <reference> <sprite-dir> [rounds] [seconds] [scene,scene...]
+// rounds against each reference. Usage:
+//   process_compare <program> <reference>[,<reference>...] <sprite-dir> [rounds] [seconds]
+//                   [scene,scene...]
+// GDK_SCALE=2 in the environment reaches every run: a desktop at 200 %.
 // Under Wine, WINEPREFIX names the prefix and QUILLOMARSH_E2E_WINDOW_MANAGER=openbox gives the
 // window manager without which Wine's windows get no focus.
 // Instruction counts per frame, which noise cannot move, come from bench/count_instructions.sh.
@@ -173,73 +176,99 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
 
 }  // namespace
 
+// A path made absolute: the runs start in directories of their own.
+std::string Absolute(const char* path) {
+  char* absolute = realpath(path, nullptr);
+  if (absolute == nullptr) {
+    std::perror(path);
+    std::exit(2);
+  }
+  std::string result = absolute;
+  std::free(absolute);
+  return result;
+}
+
+bool IsWindowsProgram(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0;
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void PrintMedian(const char* what, const std::vector<double>& values) {
+  std::printf(" %s %.3f (rounds:", what, Median(values));
+  for (double v : values)
+    std::printf(" %.3f", v);
+  std::printf(");");
+}
+
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: %s <program> <reference> <sprite-dir> [rounds] [seconds] [scenes]\n",
+                 "usage: %s <program> <reference>[,<reference>...] <sprite-dir> [rounds] "
+                 "[seconds] [scenes]\n",
                  argv[0]);
     return 2;
   }
-  // The runs start in directories of their own, so every path must be absolute.
-  for (int i = 1; i <= 3; i++) {
-    char* absolute = realpath(argv[i], nullptr);
-    if (absolute == nullptr) {
-      std::perror(argv[i]);
-      return 2;
-    }
-    argv[i] = absolute;
-  }
+  std::string program = Absolute(argv[1]), spriteDir = Absolute(argv[3]);
+  std::vector<std::string> references;
+  std::stringstream list(argv[2]);
+  for (std::string item; std::getline(list, item, ',');)
+    references.push_back(Absolute(item.c_str()));
   int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
   double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
   // Windows programs meet a running system, as on Windows: one wineserver for every run, and a
   // first run, not counted, that starts the prefix's services.
-  std::string first = argv[1], second = argv[2];
-  auto isWindowsProgram = [](const std::string& name) {
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0;
-  };
-  bool underWine = isWindowsProgram(first) || isWindowsProgram(second);
+  bool underWine = IsWindowsProgram(program);
+  for (const std::string& r : references)
+    underWine = underWine || IsWindowsProgram(r);
   if (underWine) {
     if (std::system("wineserver -p") != 0) std::fprintf(stderr, "cannot start wineserver\n");
-    Measure(argv[2], false, argv[3], "idle", 1);
+    Measure(references[0], false, spriteDir, "idle", 1);
   }
-  std::printf("%-8s %5s  %-9s %9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s",
-              "X cpu s/s", "wine s/s", "frames/s", "peak MiB", "first ms");
+  std::printf("%-8s %5s  %-22s %9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary",
+              "cpu s/s", "X cpu s/s", "wine s/s", "frames/s", "peak MiB", "first ms");
   std::string scenes = argc > 6 ? argv[6] : "idle,pouring,full,paused";
+  // The program is binary 0, the references 1 .. n.
+  std::vector<std::string> binaries = {program};
+  binaries.insert(binaries.end(), references.begin(), references.end());
   for (const char* scene : {"idle", "pouring", "full", "paused"}) {
     if (("," + scenes + ",").find(std::string(",") + scene + ",") == std::string::npos) continue;
-    std::vector<double> cpuRatios, withXRatios, rssDiffs, startDiffs;
+    std::size_t n = references.size();
+    std::vector<std::vector<double>> cpuRatios(n), withXRatios(n), rssDiffs(n), startDiffs(n);
     for (int round = 1; round <= rounds; round++) {
-      // Alternate which goes first, so that drift in the machine's load falls on both.
-      bool programFirst = round % 2 == 1;
-      Figures program, reference;
-      for (int i = 0; i < 2; i++) {
-        bool isProgram = (i == 0) == programFirst;
-        Figures f = Measure(isProgram ? argv[1] : argv[2], isProgram, argv[3], scene, seconds);
-        (isProgram ? program : reference) = f;
-        std::printf("%-8s %5d  %-9s %9.4f %9.4f %9.4f %9.1f %9.1f %9.0f%s\n", scene, round,
-                    isProgram ? "program" : "reference", f.cpuPerSecond, f.xCpuPerSecond,
+      // Each round starts with another binary, so that drift in the machine's load falls on all.
+      std::vector<Figures> figures(binaries.size());
+      for (std::size_t i = 0; i < binaries.size(); i++) {
+        std::size_t b = (i + static_cast<std::size_t>(round - 1)) % binaries.size();
+        Figures f = Measure(binaries[b], b == 0, spriteDir, scene, seconds);
+        figures[b] = f;
+        std::printf("%-8s %5d  %-22s %9.4f %9.4f %9.4f %9.1f %9.1f %9.0f%s\n", scene, round,
+                    BaseName(binaries[b]).c_str(), f.cpuPerSecond, f.xCpuPerSecond,
                     f.wineCpuPerSecond, f.framesPerSecond, f.peakRssMiB, f.firstFrameMs,
                     f.ok ? "" : "  (failed)");
         std::fflush(stdout);
       }
-      if (program.ok && reference.ok && reference.cpuPerSecond > 0) {
-        cpuRatios.push_back(program.cpuPerSecond / reference.cpuPerSecond);
-        withXRatios.push_back(
-            (program.cpuPerSecond + program.xCpuPerSecond + program.wineCpuPerSecond) /
-            (reference.cpuPerSecond + reference.xCpuPerSecond + reference.wineCpuPerSecond));
-        rssDiffs.push_back(program.peakRssMiB - reference.peakRssMiB);
-        startDiffs.push_back(program.firstFrameMs - reference.firstFrameMs);
+      const Figures& p = figures[0];
+      for (std::size_t r = 0; r < n; r++) {
+        const Figures& ref = figures[r + 1];
+        if (!p.ok || !ref.ok || ref.cpuPerSecond <= 0) continue;
+        cpuRatios[r].push_back(p.cpuPerSecond / ref.cpuPerSecond);
+        withXRatios[r].push_back((p.cpuPerSecond + p.xCpuPerSecond + p.wineCpuPerSecond) /
+                                 (ref.cpuPerSecond + ref.xCpuPerSecond + ref.wineCpuPerSecond));
+        rssDiffs[r].push_back(p.peakRssMiB - ref.peakRssMiB);
+        startDiffs[r].push_back(p.firstFrameMs - ref.firstFrameMs);
       }
     }
-    if (!cpuRatios.empty()) {
-      std::printf("%-8s  median cpu ratio %.3f (rounds:", scene, Median(cpuRatios));
-      for (double r : cpuRatios)
-        std::printf(" %.3f", r);
-      std::printf("); with the servers %.3f (rounds:", Median(withXRatios));
-      for (double r : withXRatios)
-        std::printf(" %.3f", r);
-      std::printf("); rss %+.1f MiB; first frame %+.0f ms (medians)\n", Median(rssDiffs),
-                  Median(startDiffs));
+    for (std::size_t r = 0; r < n; r++) {
+      if (cpuRatios[r].empty()) continue;
+      std::printf("%-8s against %s:", scene, BaseName(references[r]).c_str());
+      PrintMedian("median cpu ratio", cpuRatios[r]);
+      PrintMedian("with the servers", withXRatios[r]);
+      std::printf(" rss %+.1f MiB; first frame %+.0f ms (medians)\n", Median(rssDiffs[r]),
+                  Median(startDiffs[r]));
       std::fflush(stdout);
     }
   }

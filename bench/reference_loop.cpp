@@ -1,5 +1,6 @@
-// The floor the program is measured against: a bare SDL2 loop that shows a white 640 x 480 RGB565
-// streaming texture 60 times a second and does nothing else. Prints its frame count at exit.
+// A peer the program is measured against: a bare SDL2 loop on SDL's default renderer that shows a
+// white 640 x 480 RGB565 streaming texture 60 times a second and does nothing else. Prints its
+// frame count at exit.
 #include <SDL.h>
 
 #include <cstdint>

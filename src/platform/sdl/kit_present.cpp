@@ -1,35 +1,218 @@
-// The SDL kit's presentation: the upload of the back buffer, the present, and the clock the
-// shared pacer keeps.
+// The SDL kit's presentation: how frames reach the window (SDL's renderer, or the window surface
+// with our own conversion where the renderer would only be a software rasterizer), the present,
+// and the clock the shared pacer keeps.
 //
-// The renderer is asked for vsync, but SDL reports vsync even where it only fakes it (software
-// renderer, virtual X servers, the dummy driver), so the core measures presents and waits by
-// its own clock unless they are seen to wait for the refresh.
+// SDL reports vsync even where it only fakes it (software renderer, virtual X servers, the dummy
+// driver), so the core measures presents and waits by its own clock unless they are seen to wait
+// for the refresh; the renderer is asked for vsync only while the pacer follows the display.
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
-#include "kit_sdl.h"
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
+#include "kit_sdl.h"
+#include "platform/core/convert565.h"
+
+namespace sdlkit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 const Clock::time_point clockStart = Clock::now();
 
+constexpr unsigned kGlRendererString = 0x1F01;  // GL_RENDERER
+
+// The rasterizer behind SDL's current GL context, as GL names it; "" where there is none.
+const char* GlRendererName() {
+  using GetString = const unsigned char* (*)(unsigned);
+  if (SDL_GL_GetCurrentContext() == nullptr) return "";
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString != nullptr ? getString(kGlRendererString) : nullptr;
+  return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Mesa's and others' rasterizers that run GL on the CPU.
+bool NamesSoftwareRasterizer(const char* name) {
+  for (const char* word : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (std::strstr(name, word) != nullptr) return true;
+  }
+  return false;
+}
+
+// Whether a GL renderer could be drawn by a GPU, told without making one (on a software
+// rasterizer that alone takes a quarter of a second): not where Mesa is told to rasterize on the
+// CPU, nor on an X server that offers no direct rendering (Xvfb, Xvnc, most remote desktops),
+// where GL can only be Mesa's rasterizer. Elsewhere a renderer is made and asked.
+bool GpuMayDraw(char* why, std::size_t size) {
+  const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software != nullptr && *software != '\0' && SDL_strcmp(software, "0") != 0) {
+    std::snprintf(why, size, "LIBGL_ALWAYS_SOFTWARE=%s", software);
+    return false;
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(Kit().window, &info) == SDL_FALSE || info.subsystem != SDL_SYSWM_X11)
+    return true;
+  int opcode = 0, event = 0, error = 0;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    if (XQueryExtension(info.info.x11.display, extension, &opcode, &event, &error) != False)
+      return true;
+  }
+  std::snprintf(why, size, "the X server offers no direct rendering (no DRI3, DRI2 or NV-GLX)");
+  return false;
+}
+
+bool CreateRenderer(char* why, std::size_t size) {
+  State& kit = Kit();
+  kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (kit.renderer == nullptr) {
+    Log("no renderer with vsync (%s); trying without", SDL_GetError());
+    kit.renderer = SDL_CreateRenderer(kit.window, -1, 0);
+  }
+  if (kit.renderer == nullptr) {
+    Log("cannot create a renderer: %s", SDL_GetError());
+    return false;
+  }
+  SDL_RendererInfo info;
+  SDL_GetRendererInfo(kit.renderer, &info);
+  kit.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  bool accelerated = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+  const char* gl = SDL_strncmp(info.name, "opengl", 6) == 0 ? GlRendererName() : "";
+  kit.softwareRenderer = !accelerated || NamesSoftwareRasterizer(gl);
+  std::snprintf(why, size, "%s renderer%s%s%s%s", info.name, *gl != '\0' ? " on " : "", gl,
+                accelerated ? "" : " (not accelerated)", kit.vsync ? ", vsync reported" : "");
+  return true;
+}
+
+void DestroyRenderer() {
+  State& kit = Kit();
+  if (kit.screenTexture != nullptr) SDL_DestroyTexture(kit.screenTexture);
+  if (kit.renderer != nullptr) SDL_DestroyRenderer(kit.renderer);
+  kit.screenTexture = nullptr;
+  kit.renderer = nullptr;
+}
+
+bool CreateScreenTexture() {
+  State& kit = Kit();
+  kit.screenTexture =
+      SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                        Settings().width, Settings().height);
+  if (kit.screenTexture == nullptr) {
+    Log("cannot create the screen texture: %s", SDL_GetError());
+    return false;
+  }
+  // Enlarged by whole factors only, and crisp: each pixel a square, never blurred.
+  SDL_SetTextureScaleMode(kit.screenTexture, SDL_ScaleModeNearest);
+  return true;
+}
+
+// The window's surface, with the conversion tables for its format; null (with a log line) where
+// SDL gives none or one whose pixels are not 32-bit with 8-bit channels.
+SDL_Surface* WindowSurface() {
+  State& kit = Kit();
+  SDL_Surface* surface = SDL_GetWindowSurface(kit.window);
+  if (surface == nullptr) {
+    Log("no window surface: %s", SDL_GetError());
+    return nullptr;
+  }
+  const SDL_PixelFormat* f = surface->format;
+  if (f->format == kit.surfaceFormat) return surface;
+  if (f->BytesPerPixel != 4 || f->Rloss != 0 || f->Gloss != 0 || f->Bloss != 0) {
+    Log("the window surface is %s, which the kit does not write",
+        SDL_GetPixelFormatName(f->format));
+    return nullptr;
+  }
+  MakeConvert565Table(kit.convert, f->Rshift, f->Gshift, f->Bshift, f->Amask);
+  kit.surfaceFormat = f->format;
+  return surface;
+}
+
+// An explicit SDL_FRAMEBUFFER_ACCELERATION decides the path: "0", "false" or "software" (SDL's
+// words for no acceleration) the window surface, anything else SDL's renderer.
+const char* AskedForPath(bool& surface) {
+  const char* asked = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION");
+  if (asked == nullptr) return nullptr;
+  surface = SDL_strcmp(asked, "0") == 0 || SDL_strcasecmp(asked, "false") == 0 ||
+            SDL_strcasecmp(asked, "software") == 0;
+  return asked;
+}
+
 }  // namespace
 
+bool ChoosePresentPath() {
+  State& kit = Kit();
+  char renderer[256] = "";
+  bool surface = false;
+  const char* asked = AskedForPath(surface);
+  if (asked == nullptr) {
+    // SDL's pick, or the one SDL_RENDER_DRIVER names; only what a GPU draws is worth its cost.
+    if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr && !GpuMayDraw(renderer, sizeof renderer)) {
+      surface = true;
+    } else {
+      if (!CreateRenderer(renderer, sizeof renderer)) return false;
+      surface = kit.softwareRenderer;
+      if (surface) DestroyRenderer();
+    }
+  }
+  if (surface) {
+    if (WindowSurface() != nullptr) {
+      kit.path = PresentPath::WindowSurface;
+      Log("presenting through the window surface (%s), converted by the kit: %s%s",
+          SDL_GetPixelFormatName(kit.surfaceFormat),
+          asked != nullptr ? "SDL_FRAMEBUFFER_ACCELERATION=" : "no GPU would draw: ",
+          asked != nullptr ? asked : renderer);
+      return true;
+    }
+    Log("falling back to SDL's renderer");
+  }
+  if (kit.renderer == nullptr && !CreateRenderer(renderer, sizeof renderer)) return false;
+  if (!CreateScreenTexture()) return false;
+  kit.path = PresentPath::Renderer;
+  Log("presenting through SDL's renderer: %s%s%s", renderer,
+      asked != nullptr ? ", SDL_FRAMEBUFFER_ACCELERATION=" : "", asked != nullptr ? asked : "");
+  return true;
+}
+
+void ShowBackBuffer() {
+  State& kit = Kit();
+  const Surface565& back = Core().back;
+  if (kit.path == PresentPath::WindowSurface) {
+    SDL_Surface* surface = WindowSurface();
+    if (surface == nullptr) return;
+    Convert565Scaled(kit.convert, back, static_cast<std::uint32_t*>(surface->pixels),
+                     surface->pitch / 4, surface->w, surface->h, Core().desktopScale);
+    SDL_UpdateWindowSurface(kit.window);
+    return;
+  }
+  SDL_UpdateTexture(kit.screenTexture, nullptr, back.pixels, back.pitch * 2);
+  SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, nullptr);
+  SDL_RenderPresent(kit.renderer);  // waits for the refresh where vsync is real and asked for
+}
+
+}  // namespace sdlkit
+
 double BackendNow() {
-  return std::chrono::duration<double>(Clock::now() - clockStart).count();
+  return std::chrono::duration<double>(sdlkit::Clock::now() - sdlkit::clockStart).count();
 }
 
 void BackendSleepUntil(double seconds) {
   // An absolute deadline: the timer wakes the thread within a fraction of a millisecond of it.
-  std::this_thread::sleep_until(clockStart + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(seconds)));
+  std::this_thread::sleep_until(
+      sdlkit::clockStart +
+      std::chrono::duration_cast<sdlkit::Clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
-void BackendShowFrame(bool) {
+void BackendShowFrame(bool followDisplay) {
   sdlkit::State& kit = sdlkit::Kit();
-  SDL_UpdateTexture(kit.screenTexture, nullptr, kit.back->pixels, kit.back->pitch);
-  SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, nullptr);
-  SDL_RenderPresent(kit.renderer);  // waits for the refresh where vsync is real
+  // Vsync only while the display paces: elsewhere a present that waits for a 50 Hz refresh would
+  // hold the simulation below the pacer's 60 Hz.
+  if (kit.path == sdlkit::PresentPath::Renderer && kit.vsync != followDisplay &&
+      SDL_RenderSetVSync(kit.renderer, followDisplay ? 1 : 0) == 0) {
+    kit.vsync = followDisplay;
+    Log("vsync %s", followDisplay ? "on" : "off: the kit's own clock paces");
+  }
+  sdlkit::ShowBackBuffer();
 }

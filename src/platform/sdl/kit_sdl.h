@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/core/convert565.h"
 #include "platform/core/glyph_table.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
@@ -17,12 +18,21 @@ struct Glyph {
   SDL_Surface* image;  // white glyph on its black edge, RLE with alpha; null for blank glyphs
 };
 
+// How frames reach the window: SDL's renderer (where the GPU draws), or the window surface that
+// the kit writes itself (MIT-SHM on X11), where a renderer would only rasterize on the CPU.
+enum class PresentPath { Renderer, WindowSurface };
+
 struct State {
   int lockFd = -1;
 
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
+  PresentPath path = PresentPath::Renderer;
+  SDL_Renderer* renderer = nullptr;  // Renderer path only
   SDL_Texture* screenTexture = nullptr;
+  bool vsync = false;             // the renderer is asked to wait for the refresh
+  bool softwareRenderer = false;  // SDL's pick rasterizes on the CPU
+  Uint32 surfaceFormat = 0;       // WindowSurface path: the format `convert` was made for
+  Convert565Table convert = {};
   SDL_Surface* back = nullptr;  // the 16-bit back buffer everything draws into
 
   TTF_Font* font = nullptr;      // the overlay's white text
@@ -42,5 +52,11 @@ void CloseOverlayFont();
 int DesktopScale(int width, int height);
 
 bool MakeWindowIcon();
+
+// Chooses and sets up the present path, and logs which and why; false if neither can be had.
+bool ChoosePresentPath();
+// Shows the back buffer as it is, by the chosen path: each frame, and again for a window
+// uncovered while no frames run.
+void ShowBackBuffer();
 
 }  // namespace sdlkit

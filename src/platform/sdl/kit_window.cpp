@@ -32,6 +32,7 @@ void DestroyWindow() {
   kit.screenTexture = nullptr;
   kit.renderer = nullptr;
   kit.window = nullptr;
+  kit.surfaceFormat = 0;
   Core().back = {};
   SDL_EnableScreenSaver();
   SDL_Quit();
@@ -74,37 +75,18 @@ void SetIcon() {
   }
 }
 
-bool CreateRenderer() {
+// The 16-bit back buffer everything draws into, and the way it reaches the window.
+bool CreateDrawingSurface() {
   State& kit = Kit();
-  kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (kit.renderer == nullptr) {
-    Log("no renderer with vsync (%s); trying without", SDL_GetError());
-    kit.renderer = SDL_CreateRenderer(kit.window, -1, 0);
-  }
-  if (kit.renderer == nullptr) {
-    Log("cannot create a renderer: %s", SDL_GetError());
-    return false;
-  }
-  SDL_RendererInfo info;
-  SDL_GetRendererInfo(kit.renderer, &info);
-  Log("renderer: %s%s%s", info.name,
-      (info.flags & SDL_RENDERER_ACCELERATED) != 0 ? ", accelerated" : ", software",
-      (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? ", vsync reported" : ", no vsync");
-  kit.screenTexture =
-      SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                        Settings().width, Settings().height);
-  // Enlarged by whole factors only, and crisp: each pixel a square, never blurred.
-  if (kit.screenTexture != nullptr)
-    SDL_SetTextureScaleMode(kit.screenTexture, SDL_ScaleModeNearest);
   kit.back = SDL_CreateRGBSurfaceWithFormat(0, Settings().width, Settings().height, 16,
                                             SDL_PIXELFORMAT_RGB565);
-  if (kit.screenTexture == nullptr || kit.back == nullptr) {
+  if (kit.back == nullptr) {
     Log("cannot create the drawing surface: %s", SDL_GetError());
     return false;
   }
   Core().back = {static_cast<std::uint16_t*>(kit.back->pixels), kit.back->w, kit.back->h,
                  kit.back->pitch / 2};
-  return true;
+  return ChoosePresentPath();
 }
 
 // Shows the window and asks for the focus, then believes the window system about whether it got
@@ -119,13 +101,6 @@ void ShowAndAskForFocus() {
   Uint32 flags = SDL_GetWindowFlags(kit.window);
   Core().focused = InvisibleDriver() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   Core().minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
-}
-
-// Shows the last presented frame again, for a window uncovered while no frames run.
-void ShowLastFrame() {
-  State& kit = Kit();
-  SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, nullptr);
-  SDL_RenderPresent(kit.renderer);
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -154,7 +129,8 @@ void HandleEvent(const SDL_Event& event) {
   }
   bool uncovered = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                    event.window.event == SDL_WINDOWEVENT_RESTORED;
-  if (uncovered && KitPaused()) ShowLastFrame();
+  // While paused the back buffer still holds the last frame shown.
+  if (uncovered && KitPaused()) ShowBackBuffer();
 }
 
 }  // namespace
@@ -203,6 +179,9 @@ int KitInit() {
   };
 
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window surface, where the kit uses it, is SDL's plain one (MIT-SHM on X11), not a
+  // texture SDL would draw through a renderer of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     Log("cannot start SDL: %s", SDL_GetError());
     return fail();
@@ -214,7 +193,7 @@ int KitInit() {
     Log("no display to open the window on");
     return fail();
   }
-  if (!sdlkit::CreateWindow() || !sdlkit::CreateRenderer()) return fail();
+  if (!sdlkit::CreateWindow() || !sdlkit::CreateDrawingSurface()) return fail();
   sdlkit::SetIcon();
   sdlkit::OpenOverlayFont();
   SDL_DisableScreenSaver();
