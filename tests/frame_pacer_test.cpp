@@ -13,7 +13,7 @@ namespace {
 struct Display {
   const char* name;
   double hz;         // its refresh
-  bool reallyWaits;  // a present waits for the next refresh; otherwise it returns at once
+  bool reallyWaits;  // a present asked to wait for the refresh does; otherwise it returns at once
 };
 
 void PrintTo(const Display& d, std::ostream* out) {
@@ -21,13 +21,14 @@ void PrintTo(const Display& d, std::ostream* out) {
 }
 
 // A kit's frames on a display, in simulated seconds: each frame does `work` seconds of work,
-// then waits as the pacer says, then presents.
+// then waits as the pacer says, then presents, asking for vsync only while the pacer follows the
+// display, as the kits do.
 class PacedLoop {
  public:
   explicit PacedLoop(Display display) : display_(display) {
     double ends[kPacerProbeFrames];
     for (double& end : ends)
-      end = now_ = Present(now_);
+      end = now_ = Present(now_, true);
     PacerStart(pacer_, ends);
   }
 
@@ -38,7 +39,7 @@ class PacedLoop {
       double due = PacerFrameDue(pacer_, now_);
       if (due > now_) now_ = due;
     }
-    now_ = Present(now_);
+    now_ = Present(now_, pacer_.followDisplay);
     PacerPresented(pacer_, now_);
     return now_;
   }
@@ -52,8 +53,8 @@ class PacedLoop {
   void StopWaiting() { display_.reallyWaits = false; }
 
  private:
-  double Present(double at) const {
-    if (!display_.reallyWaits) return at + 0.0001;
+  double Present(double at, bool vsync) const {
+    if (!display_.reallyWaits || !vsync) return at + 0.0001;
     return (std::floor(at * display_.hz + 1e-9) + 1) / display_.hz;  // the next refresh
   }
 
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     Displays, PacerDisplayTest,
     ::testing::Values(Display{"Real60Hz", 60, true}, Display{"Pretends", 60, false},
                       Display{"Real75Hz", 75, true}, Display{"Real120Hz", 120, true},
-                      Display{"Real144Hz", 144, true}, Display{"Real59Hz", 59.94, true}),
+                      Display{"Real144Hz", 144, true}, Display{"Real59Hz", 59.94, true},
+                      Display{"Real50Hz", 50, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FramePacer, FollowsOnlyADisplayThatHoldsSixtyItself) {
@@ -85,6 +87,7 @@ TEST(FramePacer, FollowsOnlyADisplayThatHoldsSixtyItself) {
   EXPECT_TRUE(PacedLoop({"59.94", 59.94, true}).following());
   EXPECT_FALSE(PacedLoop({"75", 75, true}).following());
   EXPECT_FALSE(PacedLoop({"144", 144, true}).following());
+  EXPECT_FALSE(PacedLoop({"50", 50, true}).following());
   EXPECT_FALSE(PacedLoop({"pretends", 60, false}).following());
 }
 

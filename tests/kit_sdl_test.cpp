@@ -179,6 +179,60 @@ TEST_F(KitSdlTest, MessagesShowWhiteWithABlackEdgeAtTheTopLeftUntilCleared) {
   EXPECT_EQ(CountColour(0, 0, 639, 479, gray), 640 * 480);
 }
 
+// Both present paths (the window surface the kit writes, SDL's renderer) show the same pixels:
+// each channel's top bits repeated into its low ones, as a 16-bit screen shows them.
+TEST_F(KitSdlTest, TheWindowShowsTheBackBufferWithEachChannelWidenedToEightBits) {
+  struct Patch {
+    int r, g, b;
+    std::uint32_t shown;
+  };
+  const Patch patches[] = {
+      {255, 255, 255, 0xFFFFFF}, {0, 0, 0, 0x000000},     {255, 0, 0, 0xFF0000},
+      {0, 255, 0, 0x00FF00},     {0, 0, 255, 0x0000FF},   {0, 127, 0, 0x007D00},
+      {127, 63, 0, 0x7B3C00},    {8, 4, 8, 0x080408},     {200, 100, 50, 0xCE6531},
+  };
+  int x = 0;
+  for (const Patch& p : patches) {
+    KitDrawRect(x, 100, x + 20, 120, KitMakeColor(p.r, p.g, p.b), true);
+    x += 20;
+  }
+  KitPresent();
+  x = 0;
+  for (const Patch& p : patches) {
+    EXPECT_EQ(KitTestShownPixel(x, 100), p.shown) << p.r << "," << p.g << "," << p.b;
+    EXPECT_EQ(KitTestShownPixel(x + 19, 119), p.shown) << p.r << "," << p.g << "," << p.b;
+    x += 20;
+  }
+  EXPECT_EQ(KitTestShownPixel(x, 100), 0u);  // the black of the clear beside them
+}
+
+TEST_F(KitSdlTest, LogSaysWhichWayFramesAreShownAndWhy) {
+  const char* asked = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
+  if (asked != nullptr && std::string(asked) == "1") {
+    EXPECT_TRUE(KitTestPresentsThroughRenderer());
+    EXPECT_NE(ReadLog().find("presenting through SDL's renderer: software renderer"),
+              std::string::npos);
+  } else {
+    // SDL's own pick on a driver without a window system is its software renderer.
+    EXPECT_FALSE(KitTestPresentsThroughRenderer());
+    EXPECT_NE(ReadLog().find("presenting through the window surface (SDL_PIXELFORMAT_RGB888), "
+                             "converted by the kit: no GPU would draw: software renderer"),
+              std::string::npos)
+        << ReadLog();
+  }
+}
+
+// Presents here return at once, so the pacer keeps its own 60 Hz clock; a renderer left waiting
+// for a display's refresh would hold the program to that display's rate instead.
+TEST_F(KitSdlTest, TheRendererStopsWaitingForTheRefreshOnceTheKitKeepsItsOwnClock) {
+  if (!KitTestPresentsThroughRenderer()) GTEST_SKIP() << "frames go through the window surface";
+  KitPresent();
+  KitPresent();
+  EXPECT_FALSE(KitTestVsync());
+  EXPECT_NE(ReadLog().find("keeping our own 60 Hz clock"), std::string::npos);
+  EXPECT_NE(ReadLog().find("vsync off: the kit's own clock paces"), std::string::npos);
+}
+
 TEST_F(KitSdlTest, EachMessageLineIsSixteenPixelsBelowTheLast) {
   KitPrint("H\nH\nH\n");
   KitPresent();

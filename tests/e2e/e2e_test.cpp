@@ -287,9 +287,34 @@ TEST_F(EndToEnd, HoldingTheRightButtonRemovesEveryCreature) {
   EXPECT_EQ(last.Count(kCreature), 0);
 }
 
-TEST_F(EndToEnd, AnotherWindowTakingTheFocusPausesEverythingUntilItComesBack) {
+// The two ways frames reach an X server: the window surface the kit writes (its choice here,
+// where no GPU would draw) and SDL's renderer (GL on Mesa's rasterizer here, as where a GPU draws).
+struct PresentPath {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> environment;
+  const char* logged;  // what the log says of it
+};
+
+void PrintTo(const PresentPath& p, std::ostream* out) {
+  *out << p.name;
+}
+
+const PresentPath kWindowSurface{"WindowSurface", {}, "presenting through the window surface"};
+const PresentPath kRenderer{
+    "Renderer", {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}}, "presenting through SDL's renderer"};
+
+// Both for this build's program; the Windows program has one way, its blit.
+std::vector<PresentPath> PresentPaths() {
+  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) return {{"Default", {}, ""}};
+  return {kWindowSurface, kRenderer};
+}
+
+class PresentPathTest : public EndToEnd, public ::testing::WithParamInterface<PresentPath> {};
+
+TEST_P(PresentPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesBack) {
   UseTestSprites();
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam().environment));
+  EXPECT_NE(program->Log().find(GetParam().logged), std::string::npos) << program->Log();
   OtherWindow other(display);
   window.MovePointer(500, 300);
   ASSERT_NO_FATAL_FAILURE(DropAt(400, 5));
@@ -321,6 +346,70 @@ TEST_F(EndToEnd, AnotherWindowTakingTheFocusPausesEverythingUntilItComesBack) {
   EXPECT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return s.pixels != paused.pixels; }))
       << "nothing moved on after the focus came back";
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PresentPathTest, ::testing::ValuesIn(PresentPaths()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The window surface and SDL's renderer show the very same pixels, at 100 % and enlarged: a
+// still frame (the pointer sprite, many colours, resting; the buttons) from each, compared.
+class SamePixelsTest : public EndToEnd, public ::testing::WithParamInterface<int> {
+ protected:
+  Screenshot StillFrame(const PresentPath& path) {
+    auto environment = path.environment;
+    if (GetParam() > 1) environment.emplace_back("GDK_SCALE", std::to_string(GetParam()));
+    Start(environment);
+    if (HasFatalFailure()) return {};
+    EXPECT_NE(program->Log().find(path.logged), std::string::npos) << program->Log();
+    int scale = GetParam();
+    window.MovePointer(300 * scale, 250 * scale);
+    // Two grabs in a row alike, with the sprite's corner where the pointer puts it.
+    Screenshot before;
+    bool still = WaitFor(10s, [&](const Screenshot& s) {
+      bool same = s.pixels == before.pixels && Near(s.At(300 * scale, 250 * scale), Rgb{40, 40, 200});
+      before = s;
+      return same;
+    });
+    EXPECT_TRUE(still) << "no still frame with the pointer sprite";
+    window.Close();
+    EXPECT_EQ(program->WaitForExit(10s), 0);
+    program.reset();
+    return last;
+  }
+};
+
+TEST_P(SamePixelsTest, BothPresentPathsShowTheSameFrame) {
+  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) GTEST_SKIP() << "one present path";
+  // A pointer sprite of many colours, the same on blink frames, so that every frame is alike.
+  auto colours = MakeJpeg(296, 290, JpegKind::Rgb, [](int x, int y) {
+    if (std::abs(x - kHotX) <= 10 && std::abs(y - kHotY) <= 10) return TestRgb{40, 40, 200};
+    return TestRgb{(x * 7) % 256, (y * 5) % 256, (x * y) % 256};
+  }, true);
+  for (const char* name : {"ubo2.jpg", "ubo3.jpg", "ubo4.jpg"})
+    WriteFile(workDir + "/" + name, colours);
+  Screenshot surface = StillFrame(kWindowSurface);
+  ASSERT_FALSE(HasFailure());
+  Screenshot renderer = StillFrame(kRenderer);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(surface.width, 640 * GetParam());
+  ASSERT_EQ(renderer.width, surface.width);
+  ASSERT_EQ(renderer.height, surface.height);
+  int differ = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < surface.pixels.size(); i++) {
+    if (differ == 0) first = i;
+    differ += surface.pixels[i] == renderer.pixels[i] ? 0 : 1;
+  }
+  const Rgb& a = surface.pixels[first];
+  const Rgb& b = renderer.pixels[first];
+  EXPECT_EQ(differ, 0) << "pixels differ between the window surface and the renderer, first at "
+                       << first % surface.width << "," << first / surface.width << ": " << a.r
+                       << "," << a.g << "," << a.b << " against " << b.r << "," << b.g << ","
+                       << b.b;
+  if (differ != 0) surface.SavePng(std::string(E2E_OUTPUT_DIR) + "/window-surface.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SamePixelsTest, ::testing::Values(1, 2),
+                         [](const auto& info) { return std::to_string(info.param) + "x"; });
 
 TEST_F(EndToEnd, SecondCopyExitsAtOnceAndTheFirstRunsOn) {
   UseTestSprites();

@@ -48,8 +48,9 @@ void BackendPollEvents();
 bool BackendWaitForEvent();
 // Draws the overlay's lines into the back buffer: line n in rows 16n .. 16n + 15.
 void BackendDrawOverlay(const OverlayText& lines);
-// Shows the back buffer. When the pacer follows the display, it waits for the refresh itself;
-// the first frame is shown so several times over, to measure the display.
+// Shows the back buffer. When the pacer follows the display, it waits for the refresh itself
+// (the first frame is shown so several times over, to measure the display); otherwise it must
+// not wait for one, as the pacer's own clock then holds the frames at 60 a second.
 void BackendShowFrame(bool followDisplay);
 // Seconds on a steady clock of the kit's, and a wait until a time on it.
 double BackendNow();

@@ -97,13 +97,16 @@ void DestroyRenderer() {
 
 bool CreateScreenTexture() {
   State& kit = Kit();
+  // 32-bit texels the kit converts itself, as for the window surface: a renderer widening RGB565
+  // its own way (llvmpipe gives 254 for full green) would show other pixels than the surface.
   kit.screenTexture =
-      SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+      SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                         Settings().width, Settings().height);
   if (kit.screenTexture == nullptr) {
     Log("cannot create the screen texture: %s", SDL_GetError());
     return false;
   }
+  MakeConvert565Table(kit.convert, 16, 8, 0, 0);
   // Enlarged by whole factors only, and crisp: each pixel a square, never blurred.
   SDL_SetTextureScaleMode(kit.screenTexture, SDL_ScaleModeNearest);
   return true;
@@ -187,7 +190,12 @@ void ShowBackBuffer() {
     SDL_UpdateWindowSurface(kit.window);
     return;
   }
-  SDL_UpdateTexture(kit.screenTexture, nullptr, back.pixels, back.pitch * 2);
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(kit.screenTexture, nullptr, &texels, &pitch) != 0) return;
+  Convert565Scaled(kit.convert, back, static_cast<std::uint32_t*>(texels), pitch / 4, back.width,
+                   back.height, 1);
+  SDL_UnlockTexture(kit.screenTexture);
   SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, nullptr);
   SDL_RenderPresent(kit.renderer);  // waits for the refresh where vsync is real and asked for
 }

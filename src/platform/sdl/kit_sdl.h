@@ -32,7 +32,7 @@ struct State {
   bool vsync = false;             // the renderer is asked to wait for the refresh
   bool softwareRenderer = false;  // SDL's pick rasterizes on the CPU
   Uint32 surfaceFormat = 0;       // WindowSurface path: the format `convert` was made for
-  Convert565Table convert = {};
+  Convert565Table convert = {};   // the back buffer to the window surface's or texture's pixels
   SDL_Surface* back = nullptr;  // the 16-bit back buffer everything draws into
 
   TTF_Font* font = nullptr;      // the overlay's white text

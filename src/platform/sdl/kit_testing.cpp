@@ -13,3 +13,24 @@ std::uint16_t KitTestBackPixel(int x, int y) {
 void KitTestSetPacing(bool on) {
   Core().unpaced = !on;
 }
+
+std::uint32_t KitTestShownPixel(int x, int y) {
+  SDL_Surface* surface = sdlkit::Kit().window != nullptr
+                             ? SDL_GetWindowSurface(sdlkit::Kit().window)
+                             : nullptr;
+  if (surface == nullptr || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+  Uint32 pixel = 0;
+  const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+  SDL_memcpy(&pixel, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+  Uint8 r = 0, g = 0, b = 0;
+  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+  return (static_cast<std::uint32_t>(r) << 16) | (g << 8) | b;
+}
+
+bool KitTestPresentsThroughRenderer() {
+  return sdlkit::Kit().path == sdlkit::PresentPath::Renderer;
+}
+
+bool KitTestVsync() {
+  return sdlkit::Kit().path == sdlkit::PresentPath::Renderer && sdlkit::Kit().vsync;
+}

@@ -7,3 +7,10 @@
 std::uint16_t KitTestBackPixel(int x, int y);
 // Off: KitPresent shows frames as fast as they come, for benchmarks.
 void KitTestSetPacing(bool on);
+// What the window shows at device pixel x, y, as 0xRRGGBB (0 outside it): read back from the
+// window surface, which on drivers without a window system both present paths end in.
+std::uint32_t KitTestShownPixel(int x, int y);
+// True while frames go through SDL's renderer rather than the window surface.
+bool KitTestPresentsThroughRenderer();
+// True while the renderer is asked to wait for the display's refresh.
+bool KitTestVsync();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/convert565.h"
 #include "platform/core/message_overlay.h"
 #include "platform/kit.h"
 
@@ -56,15 +57,15 @@ int Advance(char32_t codepoint, void*) {
   return width;
 }
 
-// RGB565 to the canvas's RGBA, each channel's top bits repeated into its low ones, as a 16-bit
-// screen shows it.
+// RGB565 to the canvas's RGBA (bytes R, G, B, A in memory), each channel's top bits repeated into
+// its low ones, as a 16-bit screen shows it.
 void ConvertBackBuffer() {
-  for (int i = 0; i < 640 * 480; i++) {
-    std::uint32_t p = backPixels[i];
-    std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-    r = (r << 3) | (r >> 2), g = (g << 2) | (g >> 4), b = (b << 3) | (b >> 2);
-    canvasPixels[i] = 0xFF000000u | (b << 16) | (g << 8) | r;
-  }
+  static Convert565Table table;
+  static bool made = false;
+  if (!made) MakeConvert565Table(table, 0, 8, 16, 0xFF000000u);
+  made = true;
+  Surface565 back{backPixels, 640, 480, 640};
+  Convert565Scaled(table, back, canvasPixels, 640, 640, 480, 1);
 }
 
 }  // namespace

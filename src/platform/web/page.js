@@ -115,7 +115,7 @@ var Quillomarsh = (function () {
       canvas.width = w;
       canvas.height = h;
       context = canvas.getContext('2d', { alpha: false });
-      image = context.createImageData(w, h);
+      image = null;
       measureFont(sizingSample);
       listen();
       fit();
@@ -132,7 +132,11 @@ var Quillomarsh = (function () {
     },
     show: function (pixels) {
       framesShown++;
-      image.data.set(pixels);
+      // The converted frame is put straight from the program's memory, without a copy of its
+      // own; the view is made again only if the memory it looks at moves.
+      if (image === null || image.data.buffer !== pixels.buffer || image.data.byteOffset !== pixels.byteOffset) {
+        image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), width, height);
+      }
       context.putImageData(image, 0, 0);
     },
     drawText: function (row, text) {

@@ -1,0 +1,105 @@
+// The RGB565 to 32-bit conversion every kit shows its frames with: the byte tables against the
+// channel-by-channel widening, and the whole-factor enlargement.
+#include "platform/core/convert565.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Channel by channel: the top bits repeated into the low ones.
+std::uint32_t Widened(std::uint16_t p, int redShift, int greenShift, int blueShift) {
+  std::uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+  return (((r << 3) | (r >> 2)) << redShift) | (((g << 2) | (g >> 4)) << greenShift) |
+         (((b << 3) | (b >> 2)) << blueShift);
+}
+
+struct Format {
+  const char* name;
+  int redShift, greenShift, blueShift;
+  std::uint32_t alwaysSet;
+};
+
+void PrintTo(const Format& f, std::ostream* out) {
+  *out << f.name;
+}
+
+class ConvertFormatTest : public ::testing::TestWithParam<Format> {};
+
+TEST_P(ConvertFormatTest, EveryPixelIsItsChannelsWidened) {
+  const Format& f = GetParam();
+  Convert565Table table;
+  MakeConvert565Table(table, f.redShift, f.greenShift, f.blueShift, f.alwaysSet);
+  for (std::uint32_t p = 0; p <= 0xFFFF; p++) {
+    auto pixel = static_cast<std::uint16_t>(p);
+    ASSERT_EQ(Convert565(table, pixel),
+              Widened(pixel, f.redShift, f.greenShift, f.blueShift) | f.alwaysSet)
+        << std::hex << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertFormatTest,
+                         ::testing::Values(Format{"XRGB8888", 16, 8, 0, 0},
+                                           Format{"ARGB8888", 16, 8, 0, 0xFF000000},
+                                           Format{"RGBA_in_memory", 0, 8, 16, 0xFF000000},
+                                           Format{"BGRX8888", 8, 16, 24, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Convert565, KnownColoursOfTheScreen) {
+  Convert565Table table;
+  MakeConvert565Table(table, 16, 8, 0, 0);
+  EXPECT_EQ(Convert565(table, ToRgb565(255, 255, 255)), 0xFFFFFFu);
+  EXPECT_EQ(Convert565(table, ToRgb565(0, 127, 0)), 0x007D00u);   // a young stem
+  EXPECT_EQ(Convert565(table, ToRgb565(127, 63, 0)), 0x7B3C00u);  // a brown one
+  EXPECT_EQ(Convert565(table, 0), 0u);
+}
+
+// A 3 x 2 source into a target with a marker colour around what should be written.
+struct ScaleCase {
+  const char* name;
+  int scale, targetWidth, targetHeight;
+  std::vector<const char*> expected;  // one letter a target pixel: source pixels a..f, '.' untouched
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ConvertScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ConvertScaleTest, EachPixelIsASquareOfTheFactorAndNothingSpills) {
+  const ScaleCase& c = GetParam();
+  Convert565Table table;
+  MakeConvert565Table(table, 16, 8, 0, 0);
+  // Source pixels a..f get distinct colours whose conversion names them.
+  std::uint16_t source[2 * 4] = {};  // pitch 4: a spare column that must not be shown
+  for (int i = 0; i < 6; i++)
+    source[(i / 3) * 4 + i % 3] = static_cast<std::uint16_t>(i + 1);
+  source[3] = source[7] = 0xFFFF;
+  Surface565 in{source, 3, 2, 4};
+  constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+  int pitch = c.targetWidth + 2;
+  std::vector<std::uint32_t> target(static_cast<std::size_t>(pitch) * (c.targetHeight + 1),
+                                    kUntouched);
+  Convert565Scaled(table, in, target.data(), pitch, c.targetWidth, c.targetHeight, c.scale);
+  for (int y = 0; y <= c.targetHeight; y++) {
+    for (int x = 0; x < pitch; x++) {
+      char want = y < c.targetHeight && x < c.targetWidth ? c.expected[y][x] : '.';
+      std::uint32_t got = target[static_cast<std::size_t>(y) * pitch + x];
+      std::uint32_t expect = want == '.' ? kUntouched : Convert565(table, want - 'a' + 1);
+      EXPECT_EQ(got, expect) << "target pixel " << x << "," << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, ConvertScaleTest,
+    ::testing::Values(ScaleCase{"OneToOne", 1, 3, 2, {"abc", "def"}},
+                      ScaleCase{"Doubled", 2, 6, 4, {"aabbcc", "aabbcc", "ddeeff", "ddeeff"}},
+                      ScaleCase{"WiderTargetKeepsItsRest", 1, 5, 3, {"abc..", "def..", "....."}},
+                      ScaleCase{"TargetCutsAPartSquare", 2, 5, 3, {"aabbc", "aabbc", "ddeef"}},
+                      ScaleCase{"SmallerTarget", 1, 2, 1, {"ab"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
