@@ -23,8 +23,8 @@ int main() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr || XShmQueryExtension(display) == False) return 1;
   int screen = DefaultScreen(display);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height,
-                                      0, 0, 0);
+  Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, 0, 0);
   XStoreName(display, window, "Reference");
   Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, window, &deleteWindow, 1);
@@ -32,9 +32,9 @@ int main() {
   GC gc = XCreateGC(display, window, 0, nullptr);
 
   XShmSegmentInfo shm = {};
-  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
-                                  DefaultDepth(display, screen), ZPixmap, nullptr, &shm, width,
-                                  height);
+  XImage* image =
+      XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
+                      ZPixmap, nullptr, &shm, width, height);
   if (image == nullptr) return 1;
   shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * height,
                      IPC_CREAT | 0600);
@@ -52,8 +52,7 @@ int main() {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type == ClientMessage &&
-          static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+      if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
         running = false;
     }
     XShmPutImage(display, window, gc, image, 0, 0, 0, 0, width, height, False);

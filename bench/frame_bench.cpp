@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/frame_loop.h"
 #include "creatures/creature.h"
+#include "platform/core/convert565.h"
 #include "platform/kit.h"
 #include "platform/sdl/kit_testing.h"
 #include "ui/kind_buttons.h"
@@ -123,6 +126,33 @@ void BM_FillScreen(benchmark::State& state) {
     KitDrawRect(0, 0, kScreenWidth, kScreenHeight, KitMakeColor(255, 255, 255), true);
 }
 BENCHMARK(BM_FillScreen);
+
+// The frame's conversion to the window's 32-bit pixels, at 1x and 2x, against the floor of
+// writing that many bytes at all (a copy of a ready 32-bit frame).
+void BM_Convert565(benchmark::State& state) {
+  int scale = static_cast<int>(state.range(0));
+  static std::uint16_t source[kScreenWidth * kScreenHeight];
+  std::vector<std::uint32_t> target(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * scale *
+                                    scale);
+  Surface565 in{source, kScreenWidth, kScreenHeight, kScreenWidth};
+  for (auto _ : state) {
+    Convert565Scaled({16, 8, 0, 0}, in, target.data(), kScreenWidth * scale, kScreenWidth * scale,
+                     kScreenHeight * scale, scale);
+    benchmark::DoNotOptimize(target.data());
+  }
+}
+BENCHMARK(BM_Convert565)->Arg(1)->Arg(2);
+
+void BM_CopyOf32BitFrame(benchmark::State& state) {
+  int scale = static_cast<int>(state.range(0));
+  std::size_t size = static_cast<std::size_t>(kScreenWidth) * kScreenHeight * scale * scale;
+  std::vector<std::uint32_t> source(size, 0xFFFFFF), target(size);
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), size * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(target.data());
+  }
+}
+BENCHMARK(BM_CopyOf32BitFrame)->Arg(1)->Arg(2);
 
 void BM_Present_Empty(benchmark::State& state) {
   for (auto _ : state) {

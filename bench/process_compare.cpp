@@ -8,7 +8,8 @@
 // For each run: CPU seconds per second of the binary, of its X server and, for Windows programs
 // (".exe", run under Wine), of the wineserver, frames presented per second, peak RSS, and the
 // time from process start to the first presented frame; for each scene the medians of the
-// rounds against each reference. Usage:
+// rounds against each reference. A reference named quillomarsh* (another build of the program)
+// is compared with the bare loops too. Usage:
 //   process_compare <program> <reference>[,<reference>...] <sprite-dir> [rounds] [seconds]
 //                   [scene,scene...]
 // GDK_SCALE=2 in the environment reaches every run: a desktop at 200 %.
@@ -228,22 +229,29 @@ int main(int argc, char** argv) {
     if (std::system("wineserver -p") != 0) std::fprintf(stderr, "cannot start wineserver\n");
     Measure(references[0], false, spriteDir, "idle", 1);
   }
-  std::printf("%-8s %5s  %-22s %9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary",
-              "cpu s/s", "X cpu s/s", "wine s/s", "frames/s", "peak MiB", "first ms");
+  std::printf("%-8s %5s  %-22s %9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s",
+              "X cpu s/s", "wine s/s", "frames/s", "peak MiB", "first ms");
   std::string scenes = argc > 6 ? argv[6] : "idle,pouring,full,paused";
-  // The program is binary 0, the references 1 .. n.
+  // The program is binary 0, the references 1 .. n. A reference that is itself a build of the
+  // program (another version, to compare before and after in one run) is measured as one, and
+  // compared with the bare loops as the program is.
   std::vector<std::string> binaries = {program};
   binaries.insert(binaries.end(), references.begin(), references.end());
+  auto isProgram = [&](std::size_t b) {
+    return b == 0 || BaseName(binaries[b]).rfind("quillomarsh", 0) == 0;
+  };
   for (const char* scene : {"idle", "pouring", "full", "paused"}) {
     if (("," + scenes + ",").find(std::string(",") + scene + ",") == std::string::npos) continue;
-    std::size_t n = references.size();
-    std::vector<std::vector<double>> cpuRatios(n), withXRatios(n), rssDiffs(n), startDiffs(n);
+    std::size_t count = binaries.size();
+    // Per pair (a program, a bare loop): the rounds' ratios and differences.
+    std::vector<std::vector<double>> cpuRatios(count * count), withXRatios(count * count),
+        rssDiffs(count * count), startDiffs(count * count);
     for (int round = 1; round <= rounds; round++) {
       // Each round starts with another binary, so that drift in the machine's load falls on all.
-      std::vector<Figures> figures(binaries.size());
-      for (std::size_t i = 0; i < binaries.size(); i++) {
-        std::size_t b = (i + static_cast<std::size_t>(round - 1)) % binaries.size();
-        Figures f = Measure(binaries[b], b == 0, spriteDir, scene, seconds);
+      std::vector<Figures> figures(count);
+      for (std::size_t i = 0; i < count; i++) {
+        std::size_t b = (i + static_cast<std::size_t>(round - 1)) % count;
+        Figures f = Measure(binaries[b], isProgram(b), spriteDir, scene, seconds);
         figures[b] = f;
         std::printf("%-8s %5d  %-22s %9.4f %9.4f %9.4f %9.1f %9.1f %9.0f%s\n", scene, round,
                     BaseName(binaries[b]).c_str(), f.cpuPerSecond, f.xCpuPerSecond,
@@ -251,24 +259,28 @@ int main(int argc, char** argv) {
                     f.ok ? "" : "  (failed)");
         std::fflush(stdout);
       }
-      const Figures& p = figures[0];
-      for (std::size_t r = 0; r < n; r++) {
-        const Figures& ref = figures[r + 1];
-        if (!p.ok || !ref.ok || ref.cpuPerSecond <= 0) continue;
-        cpuRatios[r].push_back(p.cpuPerSecond / ref.cpuPerSecond);
-        withXRatios[r].push_back((p.cpuPerSecond + p.xCpuPerSecond + p.wineCpuPerSecond) /
-                                 (ref.cpuPerSecond + ref.xCpuPerSecond + ref.wineCpuPerSecond));
-        rssDiffs[r].push_back(p.peakRssMiB - ref.peakRssMiB);
-        startDiffs[r].push_back(p.firstFrameMs - ref.firstFrameMs);
+      for (std::size_t a = 0; a < count; a++) {
+        for (std::size_t b = 0; b < count; b++) {
+          const Figures &p = figures[a], &ref = figures[b];
+          if (!isProgram(a) || isProgram(b) || !p.ok || !ref.ok || ref.cpuPerSecond <= 0) continue;
+          std::size_t pair = a * count + b;
+          cpuRatios[pair].push_back(p.cpuPerSecond / ref.cpuPerSecond);
+          withXRatios[pair].push_back(
+              (p.cpuPerSecond + p.xCpuPerSecond + p.wineCpuPerSecond) /
+              (ref.cpuPerSecond + ref.xCpuPerSecond + ref.wineCpuPerSecond));
+          rssDiffs[pair].push_back(p.peakRssMiB - ref.peakRssMiB);
+          startDiffs[pair].push_back(p.firstFrameMs - ref.firstFrameMs);
+        }
       }
     }
-    for (std::size_t r = 0; r < n; r++) {
-      if (cpuRatios[r].empty()) continue;
-      std::printf("%-8s against %s:", scene, BaseName(references[r]).c_str());
-      PrintMedian("median cpu ratio", cpuRatios[r]);
-      PrintMedian("with the servers", withXRatios[r]);
-      std::printf(" rss %+.1f MiB; first frame %+.0f ms (medians)\n", Median(rssDiffs[r]),
-                  Median(startDiffs[r]));
+    for (std::size_t pair = 0; pair < count * count; pair++) {
+      if (cpuRatios[pair].empty()) continue;
+      std::printf("%-8s %s against %s:", scene, BaseName(binaries[pair / count]).c_str(),
+                  BaseName(binaries[pair % count]).c_str());
+      PrintMedian("median cpu ratio", cpuRatios[pair]);
+      PrintMedian("with the servers", withXRatios[pair]);
+      std::printf(" rss %+.1f MiB; first frame %+.0f ms (medians)\n", Median(rssDiffs[pair]),
+                  Median(startDiffs[pair]));
       std::fflush(stdout);
     }
   }

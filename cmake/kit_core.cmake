@@ -16,3 +16,7 @@ add_library(kit_core OBJECT
   src/platform/core/raster565.cpp
   src/platform/core/sprite_file.cpp)
 target_include_directories(kit_core PUBLIC src)
+# The frame's conversion runs on every pixel of every frame shown: vectorised where the compiler
+# can (GCC vectorises at -O3 what it leaves scalar at -O2).
+set_source_files_properties(src/platform/core/convert565.cpp PROPERTIES
+  COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang>:-O3>")

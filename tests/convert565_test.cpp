@@ -1,5 +1,5 @@
-// The RGB565 to 32-bit conversion every kit shows its frames with: the byte tables against the
-// channel-by-channel widening, and the whole-factor enlargement.
+// The RGB565 to 32-bit conversion every kit shows its frames with: every pixel value in each
+// format, a row converted as a whole, and the whole-factor enlargement.
 #include "platform/core/convert565.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +27,19 @@ void PrintTo(const Format& f, std::ostream* out) {
 
 class ConvertFormatTest : public ::testing::TestWithParam<Format> {};
 
+// All 65536 values as one picture, so that the row loop (vector code) is what is checked.
 TEST_P(ConvertFormatTest, EveryPixelIsItsChannelsWidened) {
   const Format& f = GetParam();
-  Convert565Table table;
-  MakeConvert565Table(table, f.redShift, f.greenShift, f.blueShift, f.alwaysSet);
+  std::vector<std::uint16_t> all(0x10000);
+  for (std::uint32_t p = 0; p <= 0xFFFF; p++)
+    all[p] = static_cast<std::uint16_t>(p);
+  std::vector<std::uint32_t> shown(all.size());
+  Surface565 picture{all.data(), 256, 256, 256};
+  Convert565Scaled({f.redShift, f.greenShift, f.blueShift, f.alwaysSet}, picture, shown.data(), 256,
+                   256, 256, 1);
   for (std::uint32_t p = 0; p <= 0xFFFF; p++) {
     auto pixel = static_cast<std::uint16_t>(p);
-    ASSERT_EQ(Convert565(table, pixel),
-              Widened(pixel, f.redShift, f.greenShift, f.blueShift) | f.alwaysSet)
+    ASSERT_EQ(shown[p], Widened(pixel, f.redShift, f.greenShift, f.blueShift) | f.alwaysSet)
         << std::hex << p;
   }
 }
@@ -47,19 +52,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConvertFormatTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Convert565, KnownColoursOfTheScreen) {
-  Convert565Table table;
-  MakeConvert565Table(table, 16, 8, 0, 0);
-  EXPECT_EQ(Convert565(table, ToRgb565(255, 255, 255)), 0xFFFFFFu);
-  EXPECT_EQ(Convert565(table, ToRgb565(0, 127, 0)), 0x007D00u);   // a young stem
-  EXPECT_EQ(Convert565(table, ToRgb565(127, 63, 0)), 0x7B3C00u);  // a brown one
-  EXPECT_EQ(Convert565(table, 0), 0u);
+  const Format32 format = {16, 8, 0, 0};
+  EXPECT_EQ(Convert565(format, ToRgb565(255, 255, 255)), 0xFFFFFFu);
+  EXPECT_EQ(Convert565(format, ToRgb565(0, 127, 0)), 0x007D00u);   // a young stem
+  EXPECT_EQ(Convert565(format, ToRgb565(127, 63, 0)), 0x7B3C00u);  // a brown one
+  EXPECT_EQ(Convert565(format, 0), 0u);
 }
 
 // A 3 x 2 source into a target with a marker colour around what should be written.
 struct ScaleCase {
   const char* name;
   int scale, targetWidth, targetHeight;
-  std::vector<const char*> expected;  // one letter a target pixel: source pixels a..f, '.' untouched
+  std::vector<const char*>
+      expected;  // one letter a target pixel: source pixels a..f, '.' untouched
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* out) {
@@ -70,8 +75,7 @@ class ConvertScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ConvertScaleTest, EachPixelIsASquareOfTheFactorAndNothingSpills) {
   const ScaleCase& c = GetParam();
-  Convert565Table table;
-  MakeConvert565Table(table, 16, 8, 0, 0);
+  const Format32 format = {16, 8, 0, 0};
   // Source pixels a..f get distinct colours whose conversion names them.
   std::uint16_t source[2 * 4] = {};  // pitch 4: a spare column that must not be shown
   for (int i = 0; i < 6; i++)
@@ -82,12 +86,12 @@ TEST_P(ConvertScaleTest, EachPixelIsASquareOfTheFactorAndNothingSpills) {
   int pitch = c.targetWidth + 2;
   std::vector<std::uint32_t> target(static_cast<std::size_t>(pitch) * (c.targetHeight + 1),
                                     kUntouched);
-  Convert565Scaled(table, in, target.data(), pitch, c.targetWidth, c.targetHeight, c.scale);
+  Convert565Scaled(format, in, target.data(), pitch, c.targetWidth, c.targetHeight, c.scale);
   for (int y = 0; y <= c.targetHeight; y++) {
     for (int x = 0; x < pitch; x++) {
       char want = y < c.targetHeight && x < c.targetWidth ? c.expected[y][x] : '.';
       std::uint32_t got = target[static_cast<std::size_t>(y) * pitch + x];
-      std::uint32_t expect = want == '.' ? kUntouched : Convert565(table, want - 'a' + 1);
+      std::uint32_t expect = want == '.' ? kUntouched : Convert565(format, want - 'a' + 1);
       EXPECT_EQ(got, expect) << "target pixel " << x << "," << y;
     }
   }

@@ -187,9 +187,9 @@ TEST_F(KitSdlTest, TheWindowShowsTheBackBufferWithEachChannelWidenedToEightBits)
     std::uint32_t shown;
   };
   const Patch patches[] = {
-      {255, 255, 255, 0xFFFFFF}, {0, 0, 0, 0x000000},     {255, 0, 0, 0xFF0000},
-      {0, 255, 0, 0x00FF00},     {0, 0, 255, 0x0000FF},   {0, 127, 0, 0x007D00},
-      {127, 63, 0, 0x7B3C00},    {8, 4, 8, 0x080408},     {200, 100, 50, 0xCE6531},
+      {255, 255, 255, 0xFFFFFF}, {0, 0, 0, 0x000000},   {255, 0, 0, 0xFF0000},
+      {0, 255, 0, 0x00FF00},     {0, 0, 255, 0x0000FF}, {0, 127, 0, 0x007D00},
+      {127, 63, 0, 0x7B3C00},    {8, 4, 8, 0x080408},   {200, 100, 50, 0xCE6531},
   };
   int x = 0;
   for (const Patch& p : patches) {

@@ -365,7 +365,8 @@ class SamePixelsTest : public EndToEnd, public ::testing::WithParamInterface<int
     // Two grabs in a row alike, with the sprite's corner where the pointer puts it.
     Screenshot before;
     bool still = WaitFor(10s, [&](const Screenshot& s) {
-      bool same = s.pixels == before.pixels && Near(s.At(300 * scale, 250 * scale), Rgb{40, 40, 200});
+      bool same =
+          s.pixels == before.pixels && Near(s.At(300 * scale, 250 * scale), Rgb{40, 40, 200});
       before = s;
       return same;
     });
@@ -380,10 +381,13 @@ class SamePixelsTest : public EndToEnd, public ::testing::WithParamInterface<int
 TEST_P(SamePixelsTest, BothPresentPathsShowTheSameFrame) {
   if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) GTEST_SKIP() << "one present path";
   // A pointer sprite of many colours, the same on blink frames, so that every frame is alike.
-  auto colours = MakeJpeg(296, 290, JpegKind::Rgb, [](int x, int y) {
-    if (std::abs(x - kHotX) <= 10 && std::abs(y - kHotY) <= 10) return TestRgb{40, 40, 200};
-    return TestRgb{(x * 7) % 256, (y * 5) % 256, (x * y) % 256};
-  }, true);
+  auto colours = MakeJpeg(
+      296, 290, JpegKind::Rgb,
+      [](int x, int y) {
+        if (std::abs(x - kHotX) <= 10 && std::abs(y - kHotY) <= 10) return TestRgb{40, 40, 200};
+        return TestRgb{(x * 7) % 256, (y * 5) % 256, (x * y) % 256};
+      },
+      true);
   for (const char* name : {"ubo2.jpg", "ubo3.jpg", "ubo4.jpg"})
     WriteFile(workDir + "/" + name, colours);
   Screenshot surface = StillFrame(kWindowSurface);

@@ -106,13 +106,13 @@ bool CreateScreenTexture() {
     Log("cannot create the screen texture: %s", SDL_GetError());
     return false;
   }
-  MakeConvert565Table(kit.convert, 16, 8, 0, 0);
+  kit.convert = {16, 8, 0, 0};
   // Enlarged by whole factors only, and crisp: each pixel a square, never blurred.
   SDL_SetTextureScaleMode(kit.screenTexture, SDL_ScaleModeNearest);
   return true;
 }
 
-// The window's surface, with the conversion tables for its format; null (with a log line) where
+// The window's surface, with the conversion set for its format; null (with a log line) where
 // SDL gives none or one whose pixels are not 32-bit with 8-bit channels.
 SDL_Surface* WindowSurface() {
   State& kit = Kit();
@@ -128,7 +128,7 @@ SDL_Surface* WindowSurface() {
         SDL_GetPixelFormatName(f->format));
     return nullptr;
   }
-  MakeConvert565Table(kit.convert, f->Rshift, f->Gshift, f->Bshift, f->Amask);
+  kit.convert = {f->Rshift, f->Gshift, f->Bshift, f->Amask};
   kit.surfaceFormat = f->format;
   return surface;
 }

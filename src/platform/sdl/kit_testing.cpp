@@ -15,9 +15,8 @@ void KitTestSetPacing(bool on) {
 }
 
 std::uint32_t KitTestShownPixel(int x, int y) {
-  SDL_Surface* surface = sdlkit::Kit().window != nullptr
-                             ? SDL_GetWindowSurface(sdlkit::Kit().window)
-                             : nullptr;
+  SDL_Surface* surface =
+      sdlkit::Kit().window != nullptr ? SDL_GetWindowSurface(sdlkit::Kit().window) : nullptr;
   if (surface == nullptr || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
   Uint32 pixel = 0;
   const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;

@@ -60,12 +60,9 @@ int Advance(char32_t codepoint, void*) {
 // RGB565 to the canvas's RGBA (bytes R, G, B, A in memory), each channel's top bits repeated into
 // its low ones, as a 16-bit screen shows it.
 void ConvertBackBuffer() {
-  static Convert565Table table;
-  static bool made = false;
-  if (!made) MakeConvert565Table(table, 0, 8, 16, 0xFF000000u);
-  made = true;
+  constexpr Format32 kRgbaInMemory = {0, 8, 16, 0xFF000000u};
   Surface565 back{backPixels, 640, 480, 640};
-  Convert565Scaled(table, back, canvasPixels, 640, 640, 480, 1);
+  Convert565Scaled(kRgbaInMemory, back, canvasPixels, 640, 640, 480, 1);
 }
 
 }  // namespace
