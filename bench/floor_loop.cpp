@@ -1,7 +1,7 @@
 // The floor of the machine: the cheapest way to show a 640 x 480 frame 60 times a second on X11.
 // One window, one shared-memory image put with XShmPutImage and XSync at each absolute 60 Hz
 // deadline, nothing else. GDK_SCALE=2 makes it 1280 x 960, as a desktop at 200 % shows the
-// program. Prints its frame count when its window is closed.
+// program. Prints its frame count when its window is closed or it is asked to end (SIGTERM).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,12 +11,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+namespace {
+
+volatile std::sig_atomic_t endAsked = 0;
+
+}  // namespace
+
 int main() {
+  std::signal(SIGTERM, [](int) { endAsked = 1; });
   const char* scaleText = std::getenv("GDK_SCALE");
   int scale = scaleText != nullptr ? std::max(1, std::atoi(scaleText)) : 1;
   int width = 640 * scale, height = 480 * scale;
@@ -48,7 +56,7 @@ int main() {
   using Clock = std::chrono::steady_clock;
   auto next = Clock::now();
   long frames = 0;
-  for (bool running = true; running;) {
+  for (bool running = true; running && endAsked == 0;) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
