@@ -350,6 +350,52 @@ TEST_P(PresentPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesB
 INSTANTIATE_TEST_SUITE_P(Paths, PresentPathTest, ::testing::ValuesIn(PresentPaths()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Which way frames go, and the reason the log gives, for what the machine or the user says.
+struct PathChoice {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> environment;
+  const char* logged;
+};
+
+void PrintTo(const PathChoice& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PathChoiceTest : public EndToEnd, public ::testing::WithParamInterface<PathChoice> {};
+
+TEST_P(PathChoiceTest, FramesGoTheCheapestWayThatShowsThemAndTheLogSaysWhy) {
+  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) GTEST_SKIP() << "one present path";
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam().environment));
+  EXPECT_TRUE(WaitFor(5s, [](const Screenshot& s) { return Near(s.At(600, 450), kWhite, 0); }));
+  EXPECT_TRUE(program->WaitForLog(GetParam().logged, 5s)) << program->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, PathChoiceTest,
+    ::testing::Values(
+        // Xvfb has no DRI: no GL context is made to find out that GL would be software.
+        PathChoice{"XServerWithoutDirectRendering",
+                   {},
+                   "presenting through the window surface (SDL_PIXELFORMAT_RGB888), converted by "
+                   "the kit: no GPU would draw: the X server offers no direct rendering"},
+        PathChoice{"MesaToldToRasterize",
+                   {{"LIBGL_ALWAYS_SOFTWARE", "1"}},
+                   "no GPU would draw: LIBGL_ALWAYS_SOFTWARE=1"},
+        PathChoice{"GlOnLlvmpipe",
+                   {{"SDL_RENDER_DRIVER", "opengl"}},
+                   "no GPU would draw: opengl renderer on llvmpipe"},
+        PathChoice{"SdlSoftwareRenderer",
+                   {{"SDL_RENDER_DRIVER", "software"}},
+                   "no GPU would draw: software renderer (not accelerated)"},
+        PathChoice{"SurfaceAskedFor",
+                   {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}},
+                   "converted by the kit: SDL_FRAMEBUFFER_ACCELERATION=0"},
+        PathChoice{"RendererAskedFor",
+                   {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}},
+                   "presenting through SDL's renderer: opengl renderer on llvmpipe"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The window surface and SDL's renderer show the very same pixels, at 100 % and enlarged: a
 // still frame (the pointer sprite, many colours, resting; the buttons) from each, compared.
 class SamePixelsTest : public EndToEnd, public ::testing::WithParamInterface<int> {
