@@ -96,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
             0, [](const Canvas&) { return true; }},
         DrawCase{"ThickLevelLine", [](Surface565& s) { DrawLine565(s, 10, 20, 30, 20, kInk, 3); },
                  63, [](const Canvas& c) { return c.Count(10, 19, 30, 21) == 63; }},
+        // Any thickness returns at once: only the copies across the line that reach the screen
+        // are drawn, and together they cover it.
+        DrawCase{"LevelishLineOfHugeThickness",
+                 [](Surface565& s) { DrawLine565(s, 0, 0, 63, 47, kInk, INT_MAX); }, 64 * 48,
+                 [](const Canvas&) { return true; }},
+        DrawCase{"SteepLineOfHugeThickness",
+                 [](Surface565& s) { DrawLine565(s, 10, -5, 12, 60, kInk, 1 << 30); }, 64 * 48,
+                 [](const Canvas&) { return true; }},
+        DrawCase{"FarOffLineOfHugeThickness",
+                 [](Surface565& s) {
+                   DrawLine565(s, INT_MIN, INT_MIN, INT_MIN + 5, INT_MAX, kInk, INT_MAX);
+                 },
+                 0, [](const Canvas&) { return true; }},  // half its thickness is short of x 0
+        DrawCase{"ThickLineBesideTheScreen",
+                 [](Surface565& s) { DrawLine565(s, 70, 0, 75, 47, kInk, 9); }, 0,
+                 [](const Canvas&) { return true; }},
         DrawCase{"ZeroThickness", [](Surface565& s) { DrawLine565(s, 10, 20, 30, 25, kInk, 0); }, 0,
                  [](const Canvas&) { return true; }},
         DrawCase{

@@ -107,8 +107,15 @@ void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint1
     return;
   }
   bool steep = std::abs(std::int64_t{y2} - y1) > std::abs(std::int64_t{x2} - x1);
-  for (int i = 0; i < thickness; i++) {
-    int offset = static_cast<int>(i - spread);
+  // The line is drawn as copies side by side across its minor axis; only those that can touch the
+  // screen are drawn, so a line of any thickness costs at most a screen's width of copies.
+  std::int64_t low = std::lround(steep ? std::min(ax, bx) : std::min(ay, by));
+  std::int64_t high = std::lround(steep ? std::max(ax, bx) : std::max(ay, by));
+  std::int64_t across = steep ? surface.width : surface.height;
+  std::int64_t first = std::max<std::int64_t>(-spread, -high);
+  std::int64_t last = std::min<std::int64_t>(thickness - 1 - spread, across - 1 - low);
+  for (std::int64_t offset64 = first; offset64 <= last; offset64++) {
+    int offset = static_cast<int>(offset64);
     int ox = steep ? offset : 0, oy = steep ? 0 : offset;
     ThinLine(surface, static_cast<int>(std::lround(ax)) + ox,
              static_cast<int>(std::lround(ay)) + oy, static_cast<int>(std::lround(bx)) + ox,
