@@ -27,6 +27,11 @@ class KitCoreTest : public ::testing::Test {
     backend::waits = 0;
     backend::waitForEvent = [] { return true; };
   }
+  // The program's first frame: from then on an inactive window holds the loop.
+  static void RunFirstFrame() {
+    ASSERT_EQ(KitPumpMessages(), 0);
+    KitPresent();
+  }
   void TearDown() override { KitEnd(); }
 
   static bool Logged(const std::string& text) {
@@ -56,6 +61,7 @@ class PauseRuleTest : public KitCoreTest, public ::testing::WithParamInterface<P
 // The window comes back with the third message: the caller is held until then.
 TEST_P(PauseRuleTest, HoldsTheCallerWhileInactiveOrMinimisedUnlessAlwaysRun) {
   const PauseCase& c = GetParam();
+  RunFirstFrame();
   Core().focused = c.focused;
   Core().minimised = c.minimised;
   KitSetAlwaysRun(c.alwaysRun);
@@ -82,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KitCoreTest, ClosedWhilePausedEndsTheLoop) {
+  RunFirstFrame();
   Core().focused = false;
   backend::waitForEvent = [] {
     Core().closed = true;
@@ -92,11 +99,32 @@ TEST_F(KitCoreTest, ClosedWhilePausedEndsTheLoop) {
 }
 
 TEST_F(KitCoreTest, AWindowSystemThatGoesAwayWhilePausedEndsTheLoopInsteadOfSpinning) {
+  RunFirstFrame();
   Core().focused = false;
   backend::waitForEvent = [] { return false; };
   EXPECT_EQ(KitPumpMessages(), 1);
   EXPECT_EQ(backend::waits, 1);
   EXPECT_TRUE(Logged("the window system went away"));
+}
+
+// Started without the focus, the window shows the program's first frame, then pauses on the
+// next pump: one frame runs while inactive, and the window is never left black.
+TEST_F(KitCoreTest, AWindowStartedWithoutTheFocusShowsItsFirstFrameThenPauses) {
+  Core().focused = false;
+  backend::shownFrames = 0;
+  backend::waitForEvent = [] {
+    Core().focused = backend::waits == 2;
+    return true;
+  };
+  ASSERT_EQ(KitPumpMessages(), 0);
+  EXPECT_EQ(backend::waits, 0) << "it paused before anything was shown";
+  KitPresent();
+  EXPECT_GT(backend::shownFrames, 0);
+  ASSERT_EQ(KitPumpMessages(), 0);
+  EXPECT_EQ(backend::waits, 2) << "it ran on although inactive";
+  EXPECT_LT(backend::logFile.find("first frame shown"),
+            backend::logFile.find("paused: window inactive"))
+      << backend::logFile;
 }
 
 TEST_F(KitCoreTest, AfterAPauseTheNextFrameIsShownAtOnce) {

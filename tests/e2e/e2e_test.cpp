@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -349,6 +350,55 @@ TEST_P(PresentPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesB
 
 INSTANTIATE_TEST_SUITE_P(Paths, PresentPathTest, ::testing::ValuesIn(PresentPaths()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another program that keeps the focus, as a desktop's focus-stealing prevention does for the
+// terminal a program is started from: whenever the focus leaves its window, it takes it back.
+class FocusKeeper {
+ public:
+  FocusKeeper(const VirtualDisplay& display, Window keeper)
+      : thread_([this, name = display.name(), keeper] {
+          Display* x = XOpenDisplay(name.c_str());
+          while (x != nullptr && !stop_) {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(x, &focus, &revert);
+            if (focus != keeper) XSetInputFocus(x, keeper, RevertToParent, CurrentTime);
+            XSync(x, False);
+            std::this_thread::sleep_for(2ms);
+          }
+          if (x != nullptr) XCloseDisplay(x);
+        }) {}
+  ~FocusKeeper() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The window shows its first frame at once although it never gets the focus, then waits,
+// paused, and runs once it is given the focus.
+TEST_F(EndToEnd, StartedWhileAnotherWindowKeepsTheFocusItShowsItsFirstFrameAndWaits) {
+  UseTestSprites();
+  OtherWindow other(display);
+  other.Focus();
+  FocusKeeper keeper(display, other.id());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_TRUE(WaitFor(10s, [](const Screenshot& s) {
+    return Near(s.At(600, 450), kWhite, 0) && Near(s.At(20, 20), kGreen, 0) &&
+           Near(s.At(41, 0), kRed, 0);
+  })) << "the window did not show its first frame while another window had the focus";
+  EXPECT_TRUE(program->WaitForLog("paused: window inactive", 10s));
+  keeper.Stop();
+  int resumes = Occurrences(program->Log(), "resumed");
+  window.Focus();
+  EXPECT_TRUE(WaitForCondition(10s, [&] {
+    return Occurrences(program->Log(), "resumed") > resumes;
+  })) << "it did not run once focused";
+}
 
 // Which way frames go, and the reason the log gives, for what the machine or the user says.
 struct PathChoice {

@@ -88,7 +88,7 @@ void DieWithParent() {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::vector<std::string>& windowManager) {
   XSetErrorHandler(IgnoreXError);
   int ready[2];
   if (pipe(ready) != 0) throw std::runtime_error("pipe");
@@ -115,14 +115,18 @@ VirtualDisplay::VirtualDisplay() {
   display_ = XOpenDisplay(name_.c_str());
   if (display_ == nullptr) throw std::runtime_error("cannot open " + name_);
   const char* manager = std::getenv("QUILLOMARSH_E2E_WINDOW_MANAGER");
-  if (manager != nullptr && *manager != '\0') StartWindowManager(manager);
+  if (!windowManager.empty()) {
+    StartWindowManager(windowManager);
+  } else if (manager != nullptr && *manager != '\0') {
+    StartWindowManager({manager});
+  }
 }
 
 namespace {
 bool WindowManagerRuns(Display* x);
 }  // namespace
 
-void VirtualDisplay::StartWindowManager(const char* command) {
+void VirtualDisplay::StartWindowManager(const std::vector<std::string>& command) {
   manager_ = fork();
   if (manager_ == 0) {
     DieWithParent();
@@ -130,7 +134,11 @@ void VirtualDisplay::StartWindowManager(const char* command) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execlp(command, command, static_cast<char*>(nullptr));
+    std::vector<char*> arguments;
+    for (const std::string& word : command)
+      arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
+    execvp(arguments[0], arguments.data());
     _exit(127);
   }
   // A window manager announces itself by selecting redirection on the root window; wait for it.
@@ -138,7 +146,7 @@ void VirtualDisplay::StartWindowManager(const char* command) {
     if (WindowManagerRuns(display_)) return;
     std::this_thread::sleep_for(10ms);
   }
-  throw std::runtime_error(std::string(command) + " did not take the display");
+  throw std::runtime_error(command[0] + " did not take the display");
 }
 
 VirtualDisplay::~VirtualDisplay() {

@@ -35,10 +35,11 @@ bool Near(Rgb a, Rgb b, int tolerance = 24);
 bool operator==(const Rgb& a, const Rgb& b);
 
 // An Xvfb server on a free display number, torn down with the object; with a window manager
-// in it when QUILLOMARSH_E2E_WINDOW_MANAGER names one (such as openbox).
+// in it when QUILLOMARSH_E2E_WINDOW_MANAGER names one (such as openbox), or when `windowManager`
+// gives the command line of one.
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  explicit VirtualDisplay(const std::vector<std::string>& windowManager = {});
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -51,7 +52,7 @@ class VirtualDisplay {
   pid_t serverPid() const { return server_; }  // the Xvfb process, for measuring its CPU time
 
  private:
-  void StartWindowManager(const char* command);
+  void StartWindowManager(const std::vector<std::string>& command);
 
   pid_t server_ = -1;
   pid_t manager_ = -1;
@@ -118,6 +119,7 @@ class OtherWindow {
   explicit OtherWindow(const VirtualDisplay& display);
   ~OtherWindow();
   void Focus() const;
+  Window id() const { return window_; }
   // Moves it over the program's window, on top; and back to its corner.
   void Cover(const ProgramWindow& program) const;
   void Uncover() const;

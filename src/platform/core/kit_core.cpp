@@ -88,7 +88,9 @@ int KitPumpMessages() {
   KitCore& core = Core();
   if (!core.initialised) return 1;
   BackendPollEvents();
-  HoldWhilePaused();
+  // A window that starts without the focus (a desktop's focus-stealing prevention, a page loaded
+  // in the background) shows its first frame before it pauses, rather than staying black.
+  if (core.presents > 0) HoldWhilePaused();
   return core.closed ? 1 : 0;
 }
 
