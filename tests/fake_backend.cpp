@@ -17,6 +17,11 @@ int waits = 0;
 double clock = 0;
 int shownFrames = 0;
 std::function<void()> onShow = [] {};
+std::string failingStep;
+bool lockHeld = false;
+bool windowOpen = false;
+bool focusedWhenShown = true;
+std::function<void()> onOpenWindow = [] {};
 std::function<bool(const char*, Rgb565Image&)> spriteFile = [](const char*, Rgb565Image&) {
   return false;
 };
@@ -57,8 +62,37 @@ double BackendNow() {
 void BackendSleepUntil(double seconds) {
   if (seconds > backend::clock) backend::clock = seconds;
 }
-void BackendShutdown() {}
-void BackendReleaseSingleCopy() {}
+SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize) {
+  if (backend::failingStep == "lock") return SingleCopy::Refused;
+  if (backend::failingStep == "no lock") {
+    std::snprintf(note, noteSize, "no folder for the lock");
+    return SingleCopy::Unavailable;
+  }
+  backend::lockHeld = true;
+  return SingleCopy::Taken;
+}
+const char* BackendName() {
+  return "scripted";
+}
+bool BackendOpenWindow() {
+  backend::windowOpen = true;  // half-open: what a failed step leaves must be released
+  backend::onOpenWindow();
+  if (backend::failingStep == "window") {
+    Log("cannot open the window: scripted");
+    return false;
+  }
+  return true;
+}
+void BackendOpenOverlayFont() {}
+void BackendShowWindow() {
+  Core().focused = backend::focusedWhenShown;
+}
+void BackendShutdown() {
+  backend::windowOpen = false;
+}
+void BackendReleaseSingleCopy() {
+  backend::lockHeld = false;
+}
 
 namespace {
 

@@ -16,6 +16,14 @@ extern int waits;  // messages waited for so far
 extern double clock;
 extern int shownFrames;
 extern std::function<void()> onShow;  // after each frame is shown
+// Start-up: the step that fails ("" none; "lock": another copy holds it; "no lock": there is
+// none to hold; "window"), whether the single-copy lock and the window are held now, and whether
+// the window gets the focus when shown.
+extern std::string failingStep;
+extern bool lockHeld;
+extern bool windowOpen;
+extern bool focusedWhenShown;
+extern std::function<void()> onOpenWindow;  // when the window opens: a back buffer, say
 // The picture a sprite file holds, or false for a missing file.
 extern std::function<bool(const char* path, Rgb565Image& image)> spriteFile;
 

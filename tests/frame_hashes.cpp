@@ -49,15 +49,6 @@ std::uint64_t Hash(const Surface565& back) {
 
 }  // namespace
 
-int KitInit() {
-  Core().back = {pixels, 640, 480, 640};
-  Core().focused = true;
-  Core().unpaced = true;
-  CoreStarted();
-  SeedKitRandomWith(20261216);
-  return 0;
-}
-
 // Pours grass across the screen, then picks dogs and pours them, then removes from the top.
 KitPointer KitReadPointer() {
   int f = Frame();
@@ -74,8 +65,14 @@ int KitReadButtons() {
 
 int main() {
   backend::spriteFile = MakeSprite;
+  backend::onOpenWindow = [] {
+    Core().back = {pixels, 640, 480, 640};
+    Core().unpaced = true;
+  };
   backend::onShow = [] {
     static int lastShown = -1;
+    // The run is seeded as its first frame shows, before the first birth draws a number.
+    if (lastShown == -1) SeedKitRandomWith(20261216);
     if (Frame() == lastShown) return;  // the first frame again, while the display is measured
     lastShown = Frame();
     std::printf("%d %016llx\n", Frame(), static_cast<unsigned long long>(Hash(Core().back)));

@@ -175,6 +175,73 @@ TEST_F(KitCoreTest, TheLogStopsGrowingAtOneMebibyte) {
 namespace {
 
 // A back buffer of the test's own, with a colour no drawing uses.
+// Start-up, with each step failing in turn: -1, and everything taken is given back, so that the
+// log is closed, the lock released and a second try in the same process starts.
+struct StartCase {
+  const char* name;
+  const char* failingStep;
+  int result;
+  bool logWritten;     // the log was opened (a refused copy must not touch the running one's)
+  const char* logged;  // what it says
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StartUpTest : public ::testing::TestWithParam<StartCase> {
+ protected:
+  void SetUp() override {
+    KitEnd();
+    Settings() = KitSettings{};
+    Core() = KitCore{};
+    backend::logFile = "left by the running copy";
+  }
+  void TearDown() override {
+    backend::failingStep = "";
+    KitEnd();
+  }
+};
+
+TEST_P(StartUpTest, FailsCleanlyAndCanBeTriedAgain) {
+  const StartCase& c = GetParam();
+  backend::failingStep = c.failingStep;
+  EXPECT_EQ(KitInit(), c.result);
+  EXPECT_EQ(backend::logFile != "left by the running copy", c.logWritten) << backend::logFile;
+  EXPECT_NE(backend::logFile.find(c.logged), std::string::npos) << backend::logFile;
+  if (c.result != 0) {
+    EXPECT_FALSE(backend::lockHeld) << "the lock is still held";
+    EXPECT_FALSE(backend::logFileOpen) << "the log is still open";
+    EXPECT_FALSE(backend::windowOpen) << "what was opened was not released";
+    EXPECT_EQ(KitSetDrawTargetBack(), 1);
+  }
+  backend::failingStep = "";
+  KitEnd();
+  EXPECT_EQ(KitInit(), 0) << "a second try was refused";
+  EXPECT_TRUE(backend::lockHeld && backend::logFileOpen && backend::windowOpen);
+  KitEnd();
+  EXPECT_FALSE(backend::lockHeld || backend::logFileOpen || backend::windowOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StartUpTest,
+    ::testing::Values(
+        StartCase{"AllWell", "", 0, true, "starting (scripted)"},
+        StartCase{"AnotherCopyHoldsTheLock", "lock", -1, false, "left by the running copy"},
+        StartCase{"NoLockToHold", "no lock", 0, true,
+                  "running without the single-copy lock: no folder for the lock"},
+        StartCase{"WindowCannotOpen", "window", -1, true, "cannot open the window: scripted"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartUp, TheFocusIsWhatTheWindowSystemSaysOnceShown) {
+  backend::focusedWhenShown = false;
+  ASSERT_EQ(KitInit(), 0);
+  EXPECT_FALSE(Core().focused);
+  EXPECT_NE(backend::logFile.find("the window did not get the focus at start"), std::string::npos);
+  KitEnd();
+  backend::focusedWhenShown = true;
+}
+
 class OwnBackBufferTest : public KitCoreTest {
  protected:
   void SetUp() override {

@@ -394,7 +394,11 @@ TEST_F(EndToEnd, StartedWhileAnotherWindowKeepsTheFocusItShowsItsFirstFrameAndWa
   EXPECT_TRUE(program->WaitForLog("paused: window inactive", 10s));
   keeper.Stop();
   int resumes = Occurrences(program->Log(), "resumed");
+  // Given the focus as a person gives it: a click into the window.
   window.Focus();
+  window.MovePointer(500, 300);
+  window.PressButton(kLeft);
+  window.ReleaseButton(kLeft);
   EXPECT_TRUE(WaitForCondition(10s, [&] {
     return Occurrences(program->Log(), "resumed") > resumes;
   })) << "it did not run once focused";
@@ -521,6 +525,33 @@ TEST_F(EndToEnd, SecondCopyExitsAtOnceAndTheFirstRunsOn) {
   EXPECT_EQ(program->Log().rfind(firstLog, 8), 0u) << "the second copy touched the first's log";
   EXPECT_TRUE(program->Running());
   ASSERT_NO_FATAL_FAILURE(DropAt(300, 100));  // the first still answers
+}
+
+// Two copies started at the same moment, several times over: exactly one runs, and the other
+// exits at once with -1, whichever of them is first to look.
+TEST_F(EndToEnd, OfTwoCopiesStartedTogetherExactlyOneRuns) {
+  UseTestSprites();
+  for (int attempt = 0; attempt < 3; attempt++) {
+    auto one = std::make_unique<ProgramRun>(ProgramPath(), workDir, lockDir, display);
+    auto two = std::make_unique<ProgramRun>(ProgramPath(), workDir, lockDir, display);
+    ASSERT_TRUE(window.Find(60s)) << "no window appeared";
+    bool oneEnded = false, twoEnded = false;
+    ASSERT_TRUE(WaitForCondition(30s,
+                                 [&] {
+                                   oneEnded = oneEnded || !one->Running();
+                                   twoEnded = twoEnded || !two->Running();
+                                   return oneEnded || twoEnded;
+                                 }))
+        << "both copies run (attempt " << attempt << ")";
+    std::unique_ptr<ProgramRun>& refused = oneEnded ? one : two;
+    std::unique_ptr<ProgramRun>& running = oneEnded ? two : one;
+    EXPECT_EQ(refused->WaitForExit(1s), 255) << "attempt " << attempt;
+    ASSERT_TRUE(running->Running()) << "neither copy runs (attempt " << attempt << ")";
+    EXPECT_TRUE(running->WaitForLog("first frame shown", 30s));
+    EXPECT_EQ(window.CountWindowsNamedLikeIt(), 1);
+    window.Close();
+    EXPECT_EQ(running->WaitForExit(30s), 0) << "attempt " << attempt;
+  }
 }
 
 TEST_F(EndToEnd, ClosingTheWindowExitsWithZeroAndFreesTheLock) {

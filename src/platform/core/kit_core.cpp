@@ -106,14 +106,48 @@ void KitPresent() {
   core.presents++;
 }
 
+namespace {
+
+// Everything KitInit took, released in the reverse order: for KitEnd and for a start-up that
+// fails half-way, so that a retry in the same process starts afresh.
+void ReleaseEverything() {
+  KitCore& core = Core();
+  BackendShutdown();
+  FreeSprites();
+  core.back = {};
+  core.initialised = false;
+  CloseLog();
+  BackendReleaseSingleCopy();
+}
+
+}  // namespace
+
+int KitInit() {
+  KitCore& core = Core();
+  if (core.initialised) return 0;
+  char note[600] = "";
+  SingleCopy copy = BackendTakeSingleCopy(note, sizeof note);
+  if (copy == SingleCopy::Refused) return -1;
+  OpenLog();
+  Log("%s starting (%s)", Settings().title, BackendName());
+  if (copy == SingleCopy::Unavailable) Log("running without the single-copy lock: %s", note);
+  if (!BackendOpenWindow()) {
+    Log("start-up failed");
+    ReleaseEverything();
+    return -1;
+  }
+  BackendOpenOverlayFont();
+  BackendShowWindow();
+  CoreStarted();
+  return 0;
+}
+
 void KitEnd() {
   KitCore& core = Core();
   if (core.initialised) {
     Log("shut down after %llu frames", core.presents);
-    BackendShutdown();
-    FreeSprites();
-    core.back = {};
-    core.initialised = false;
+    ReleaseEverything();
+    return;
   }
   CloseLog();
   BackendReleaseSingleCopy();

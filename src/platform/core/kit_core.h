@@ -1,8 +1,11 @@
 // The shared kit core: the state every kit keeps the same way, and the backend calls each kit
-// writes for it. The core gives every kit KitPumpMessages with the pause, KitPresent with the
-// pacing, KitEnd, KitSetDrawTargetBack, the drawing calls, KitLoadSprite, KitPrint, KitRandom and
-// the set-up calls; a kit writes KitInit, KitReadPointer, KitReadButtons and the calls below.
+// writes for it. The core gives every kit KitInit with its start-up sequence and its clean-up,
+// KitPumpMessages with the pause, KitPresent with the pacing, KitEnd, KitSetDrawTargetBack, the
+// drawing calls, KitLoadSprite, KitPrint, KitRandom and the set-up calls; a kit writes
+// KitReadPointer, KitReadButtons and the calls below.
 #pragma once
+
+#include <cstddef>
 
 #include "frame_pacer.h"
 #include "overlay_text.h"
@@ -41,6 +44,29 @@ void FlushPendingClear();
 
 // --- Written by each kit ------------------------------------------------------------------------
 
+// Start-up, in the order KitInit calls them. Whatever a failed start-up opened is released by
+// BackendShutdown and BackendReleaseSingleCopy, as at the end.
+
+enum class SingleCopy {
+  Taken,        // this copy holds what keeps a second one from starting
+  Refused,      // another copy holds it: this one must not run, nor touch that copy's log
+  Unavailable,  // there is nothing to hold here; the copy runs without (`note` says why)
+};
+// Taken before anything else, the log included.
+SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize);
+// The kit and its system in a few words, for the log's first line ("SDL 2.26.5", "Win32").
+const char* BackendName();
+// Opens the window (not shown yet) and the drawing surface, and sets Core().back and
+// Core().desktopScale; false, with a log line saying why, if it cannot.
+bool BackendOpenWindow();
+// Opens the overlay's font; without one the messages are not shown, and the log says why.
+void BackendOpenOverlayFont();
+// Shows the window and asks for the focus, then sets Core().focused and Core().minimised from
+// what the window system says.
+void BackendShowWindow();
+
+// The frame loop.
+
 // Handles every pending window message without waiting, keeping Core()'s window state.
 void BackendPollEvents();
 // Waits for one window message and handles it; where the window was uncovered, it shows the
@@ -55,7 +81,8 @@ void BackendShowFrame(bool followDisplay);
 // Seconds on a steady clock of the kit's, and a wait until a time on it.
 double BackendNow();
 void BackendSleepUntil(double seconds);
-// Releases the window, the surface and the fonts; the log is still open.
+// Releases the window, the surface and the fonts, whatever of them is open; the log is still
+// open.
 void BackendShutdown();
 // Releases what keeps a second copy from starting, once the log is closed.
 void BackendReleaseSingleCopy();

@@ -1,6 +1,7 @@
 // The SDL kit's window: start and shut-down, window messages, and input.
 
 #include <cmath>
+#include <cstdio>
 
 #include "kit_sdl.h"
 #include "platform/kit.h"
@@ -161,45 +162,47 @@ void BackendReleaseSingleCopy() {
   Kit().lockFd = -1;
 }
 
-int KitInit() {
+SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize) {
   State& kit = Kit();
-  if (Core().initialised) return 0;
-  // The lock comes first: a refused second copy must not touch the running copy's log.
-  char lockNote[600] = "";
-  kit.lockFd = AcquireSingleCopyLock(Settings().title, lockNote, sizeof lockNote);
-  if (kit.lockFd == kLockHeldElsewhere) return -1;
-  OpenLog();
-  Log("%s starting (SDL %d.%d.%d)", Settings().title, SDL_MAJOR_VERSION, SDL_MINOR_VERSION,
-      SDL_PATCHLEVEL);
-  if (kit.lockFd == kLockUnavailable) Log("running without the single-copy lock: %s", lockNote);
-  auto fail = [] {
-    sdlkit::DestroyWindow();
-    FreeSprites();
-    return -1;
-  };
+  kit.lockFd = AcquireSingleCopyLock(Settings().title, note, noteSize);
+  if (kit.lockFd == kLockHeldElsewhere) return SingleCopy::Refused;
+  return kit.lockFd == kLockUnavailable ? SingleCopy::Unavailable : SingleCopy::Taken;
+}
 
+const char* BackendName() {
+  static char name[32];
+  std::snprintf(name, sizeof name, "SDL %d.%d.%d", SDL_MAJOR_VERSION, SDL_MINOR_VERSION,
+                SDL_PATCHLEVEL);
+  return name;
+}
+
+bool BackendOpenWindow() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window surface, where the kit uses it, is SDL's plain one (MIT-SHM on X11), not a
   // texture SDL would draw through a renderer of its own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     Log("cannot start SDL: %s", SDL_GetError());
-    return fail();
+    return false;
   }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  Log("video driver: %s", driver);
+  Log("video driver: %s", SDL_GetCurrentVideoDriver());
   // SDL falls back to an invisible window when there is no display; only take one on request.
   if (sdlkit::InvisibleDriver() && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
     Log("no display to open the window on");
-    return fail();
+    return false;
   }
-  if (!sdlkit::CreateWindow() || !sdlkit::CreateDrawingSurface()) return fail();
+  if (!sdlkit::CreateWindow() || !sdlkit::CreateDrawingSurface()) return false;
   sdlkit::SetIcon();
+  return true;
+}
+
+void BackendOpenOverlayFont() {
   sdlkit::OpenOverlayFont();
+}
+
+void BackendShowWindow() {
   SDL_DisableScreenSaver();
   sdlkit::ShowAndAskForFocus();
-  CoreStarted();
-  return 0;
 }
 
 KitPointer KitReadPointer() {

@@ -114,19 +114,31 @@ void BackendSleepUntil(double seconds) {
 void BackendShutdown() {}
 void BackendReleaseSingleCopy() {}  // the lock goes with the page
 
-int KitInit() {
-  if (Core().initialised) return 0;
-  if (Settings().width != 640 || Settings().height != 480) return -1;
-  // The lock comes first: a refused second tab must not touch the running one's log.
-  if (!webkit::PageTakeLock(Settings().title)) return -1;
-  OpenLog();
-  Log("%s starting (web)", Settings().title);
+SingleCopy BackendTakeSingleCopy(char*, std::size_t) {
+  // Web Locks: a second tab of the page is refused before it touches the first one's log.
+  return webkit::PageTakeLock(Settings().title) ? SingleCopy::Taken : SingleCopy::Refused;
+}
+
+const char* BackendName() {
+  return "web";
+}
+
+bool BackendOpenWindow() {
+  if (Settings().width != 640 || Settings().height != 480) {
+    Log("the page's canvas is 640 x 480 only, not %d x %d", Settings().width, Settings().height);
+    return false;
+  }
   webkit::PageStart(&Input(), Settings().width, Settings().height, kOverlaySizingSample);
   Core().back = {webkit::backPixels, 640, 480, 640};
+  return true;
+}
+
+void BackendOpenOverlayFont() {
   MessagesStart(Settings().width, webkit::Advance, nullptr);
+}
+
+void BackendShowWindow() {
   BackendPollEvents();
-  CoreStarted();
-  return 0;
 }
 
 KitPointer KitReadPointer() {

@@ -31,6 +31,7 @@ constexpr int kGlyphCellWidth = 64;
 struct State {
   bool fullScreenMode = false;  // the display mode was changed and must be put back
 
+  HANDLE singleCopy = nullptr;  // a named mutex held for the process's life: one copy runs
   HINSTANCE instance = nullptr;
   wchar_t className[128] = L"";
   HWND window = nullptr;

@@ -220,33 +220,56 @@ void BackendShutdown() {
   winkit::DestroyTheWindow();
 }
 
-void BackendReleaseSingleCopy() {}  // the window class goes with the window
-
-int KitInit() {
+void BackendReleaseSingleCopy() {
   State& kit = Kit();
-  if (Core().initialised) return 0;
-  // The window class is named after the title: a window of that class means another copy runs,
-  // and it is looked for before this copy touches anything, its log included.
+  if (kit.singleCopy != nullptr) CloseHandle(kit.singleCopy);
+  kit.singleCopy = nullptr;
+}
+
+SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize) {
+  State& kit = Kit();
+  // A mutex named after the title, made at once by whichever copy comes first: two copies
+  // started together cannot both see no other, as they could when looking for a window.
   winkit::Widen(Settings().title, kit.className, 128);
-  if (FindWindowW(kit.className, nullptr) != nullptr) return -1;
-  kit.instance = GetModuleHandleW(nullptr);
-  OpenLog();
-  Log("%s starting (Win32)", Settings().title);
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // for the imaging component's decoder
-  if (!winkit::CreateBackBuffer() || !winkit::CreateTheWindow()) {
-    winkit::DestroyTheWindow();
-    return -1;
+  wchar_t name[160] = L"Local\\";
+  winkit::Widen(Settings().title, name + 6, 150);
+  kit.singleCopy = CreateMutexW(nullptr, FALSE, name);
+  if (kit.singleCopy == nullptr) {
+    std::snprintf(note, noteSize, "the named mutex cannot be made (error %lu)", GetLastError());
+    return SingleCopy::Unavailable;
   }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    BackendReleaseSingleCopy();
+    return SingleCopy::Refused;
+  }
+  return SingleCopy::Taken;
+}
+
+const char* BackendName() {
+  return "Win32";
+}
+
+bool BackendOpenWindow() {
+  State& kit = Kit();
+  kit.instance = GetModuleHandleW(nullptr);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // for the imaging component's decoder
+  if (!winkit::CreateBackBuffer() || !winkit::CreateTheWindow()) return false;
   if (!Settings().windowed) winkit::EnterFullScreen();
+  return true;
+}
+
+void BackendOpenOverlayFont() {
   winkit::OpenOverlayFont();
+}
+
+void BackendShowWindow() {
+  State& kit = Kit();
   SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
   // Asks to be the active window, then believes the system about whether it became one:
   // WM_ACTIVATE says so from then on.
   ShowWindow(kit.window, SW_SHOW);
   SetForegroundWindow(kit.window);
   Core().focused = GetForegroundWindow() == kit.window;
-  CoreStarted();
-  return 0;
 }
 
 KitPointer KitReadPointer() {
