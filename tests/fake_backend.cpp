@@ -16,6 +16,7 @@ std::function<bool()> waitForEvent = [] { return true; };
 int waits = 0;
 double clock = 0;
 int shownFrames = 0;
+int repaints = 0;
 std::function<void()> onShow = [] {};
 std::string failingStep;
 bool lockHeld = false;
@@ -55,6 +56,9 @@ void BackendDrawOverlay(const OverlayText&) {}
 void BackendShowFrame(bool) {
   backend::shownFrames++;
   backend::onShow();
+}
+void BackendShowLastFrame() {
+  backend::repaints++;
 }
 double BackendNow() {
   return backend::clock;

@@ -127,6 +127,57 @@ TEST_F(KitCoreTest, AWindowStartedWithoutTheFocusShowsItsFirstFrameThenPauses) {
       << backend::logFile;
 }
 
+// What the kits report, and what the core makes of it: the state the pause reads, and the last
+// frame shown again wherever the window was uncovered.
+struct EventCase {
+  const char* name;
+  std::vector<WindowEvent> events;
+  bool focused, minimised, closed;
+  int repaints;
+};
+
+void PrintTo(const EventCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WindowEventTest : public KitCoreTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(WindowEventTest, TheCoreKeepsTheStateAndShowsTheLastFrameWhereUncovered) {
+  RunFirstFrame();
+  backend::repaints = 0;
+  for (WindowEvent event : GetParam().events)
+    CoreWindowEvent(event);
+  EXPECT_EQ(Core().focused, GetParam().focused);
+  EXPECT_EQ(Core().minimised, GetParam().minimised);
+  EXPECT_EQ(Core().closed, GetParam().closed);
+  EXPECT_EQ(backend::repaints, GetParam().repaints);
+}
+
+using E = WindowEvent;
+INSTANTIATE_TEST_SUITE_P(
+    Events, WindowEventTest,
+    ::testing::Values(
+        EventCase{"UncoveredWhileRunning", {E::Uncovered}, true, false, false, 1},
+        EventCase{"UncoveredWhileInactive", {E::FocusLost, E::Uncovered}, false, false, false, 1},
+        EventCase{"RestoredShowsTheLastFrame",
+                  {E::FocusLost, E::Minimised, E::Restored},
+                  false,
+                  false,
+                  false,
+                  1},
+        EventCase{"MinimisedWhileFocused", {E::Minimised}, true, true, false, 0},
+        EventCase{"FocusBack", {E::FocusLost, E::FocusGained}, true, false, false, 0},
+        EventCase{"Closed", {E::Closed}, true, false, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Before the first frame there is nothing to show again.
+TEST_F(KitCoreTest, NothingIsRepaintedBeforeTheFirstFrame) {
+  backend::repaints = 0;
+  CoreWindowEvent(WindowEvent::FocusLost);
+  CoreWindowEvent(WindowEvent::Uncovered);
+  EXPECT_EQ(backend::repaints, 0);
+}
+
 TEST_F(KitCoreTest, AfterAPauseTheNextFrameIsShownAtOnce) {
   KitPresent();  // the first frame, measuring the display
   KitPresent();  // the clock's first frame: the next is due a frame later

@@ -74,6 +74,34 @@ void CoreStarted() {
   core.initialised = true;
 }
 
+void CoreWindowEvent(WindowEvent event) {
+  KitCore& core = Core();
+  switch (event) {
+    case WindowEvent::FocusGained:
+      core.focused = true;
+      break;
+    case WindowEvent::FocusLost:
+      core.focused = false;
+      break;
+    case WindowEvent::Minimised:
+      core.minimised = true;
+      break;
+    case WindowEvent::Restored:
+      core.minimised = false;
+      break;
+    case WindowEvent::Closed:
+      core.closed = true;
+      break;
+    case WindowEvent::Uncovered:
+      break;
+  }
+  // What the window system uncovered is drawn again from the last frame at once: while paused
+  // no frame comes, and even running none comes while the system holds the loop in its own
+  // (Windows does, while a window is dragged).
+  bool uncovered = event == WindowEvent::Uncovered || event == WindowEvent::Restored;
+  if (uncovered && core.presents > 0) BackendShowLastFrame();
+}
+
 KitPointer ScreenPixelAt(int windowX, int windowY) {
   double scale = std::max(Core().desktopScale, 1);
   return {static_cast<int>(std::floor(windowX / (Settings().scaleX * scale))),

@@ -42,6 +42,19 @@ void FreeSprites();
 // or read back.
 void FlushPendingClear();
 
+// What happened to the window, as each kit reports it: the core keeps the state the pause rule
+// reads, and shows the last frame again where the window was uncovered.
+enum class WindowEvent {
+  FocusGained,
+  FocusLost,
+  Minimised,
+  Restored,   // no longer minimised; its contents may need showing again
+  Uncovered,  // part of it was hidden and shows again
+  Closed,     // the user closed it, or the system is ending the program
+};
+// Called by the kits' event handling, from BackendPollEvents and BackendWaitForEvent only.
+void CoreWindowEvent(WindowEvent event);
+
 // --- Written by each kit ------------------------------------------------------------------------
 
 // Start-up, in the order KitInit calls them. Whatever a failed start-up opened is released by
@@ -67,11 +80,12 @@ void BackendShowWindow();
 
 // The frame loop.
 
-// Handles every pending window message without waiting, keeping Core()'s window state.
+// Handles every pending window message without waiting, reporting each through CoreWindowEvent.
 void BackendPollEvents();
-// Waits for one window message and handles it; where the window was uncovered, it shows the
-// last frame again. False if the window system went away.
+// Waits for one window message and handles it. False if the window system went away.
 bool BackendWaitForEvent();
+// Shows the last frame shown again, as it was (the back buffer still holds it while paused).
+void BackendShowLastFrame();
 // Draws the overlay's lines into the back buffer: line n in rows 16n .. 16n + 15.
 void BackendDrawOverlay(const OverlayText& lines);
 // Shows the back buffer. When the pacer follows the display, it waits for the refresh itself

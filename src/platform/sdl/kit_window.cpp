@@ -100,38 +100,37 @@ void ShowAndAskForFocus() {
   SDL_SetWindowInputFocus(kit.window);
   SDL_PumpEvents();
   Uint32 flags = SDL_GetWindowFlags(kit.window);
-  Core().focused = InvisibleDriver() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-  Core().minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  bool focused = InvisibleDriver() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  CoreWindowEvent(focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
+  if ((flags & SDL_WINDOW_MINIMIZED) != 0) CoreWindowEvent(WindowEvent::Minimised);
 }
 
 void HandleEvent(const SDL_Event& event) {
-  KitCore& core = Core();
-  if (event.type == SDL_QUIT) core.closed = true;
+  if (event.type == SDL_QUIT) CoreWindowEvent(WindowEvent::Closed);
   if (event.type != SDL_WINDOWEVENT) return;
   switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      core.closed = true;
+      CoreWindowEvent(WindowEvent::Closed);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      core.focused = true;
+      CoreWindowEvent(WindowEvent::FocusGained);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      core.focused = false;
+      CoreWindowEvent(WindowEvent::FocusLost);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-      core.minimised = true;
+      CoreWindowEvent(WindowEvent::Minimised);
       break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-      core.minimised = false;
+      CoreWindowEvent(WindowEvent::Restored);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      CoreWindowEvent(WindowEvent::Uncovered);
       break;
     default:
       break;
   }
-  bool uncovered = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   event.window.event == SDL_WINDOWEVENT_RESTORED;
-  // While paused the back buffer still holds the last frame shown.
-  if (uncovered && KitPaused()) ShowBackBuffer();
 }
 
 }  // namespace
@@ -151,6 +150,10 @@ bool BackendWaitForEvent() {
   if (SDL_WaitEvent(&event) == 0) return false;
   sdlkit::HandleEvent(event);
   return true;
+}
+
+void BackendShowLastFrame() {
+  sdlkit::ShowBackBuffer();
 }
 
 void BackendShutdown() {

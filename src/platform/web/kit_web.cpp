@@ -71,9 +71,14 @@ void ConvertBackBuffer() {
 using webkit::Input;
 
 void BackendPollEvents() {
-  Core().focused = Input().active != 0;
-  Core().closed = Input().closed != 0;
+  // The page keeps what it was told in `input`; what changed since is reported.
+  bool active = Input().active != 0;
+  if (active != Core().focused)
+    CoreWindowEvent(active ? WindowEvent::FocusGained : WindowEvent::FocusLost);
+  if (Input().closed != 0 && !Core().closed) CoreWindowEvent(WindowEvent::Closed);
 }
+
+void BackendShowLastFrame() {}  // the canvas keeps what was put on it
 
 bool BackendWaitForEvent() {
   webkit::PageWaitForChange();  // no frame and no work until the page says something changed

@@ -52,22 +52,21 @@ int Widen(const char* text, wchar_t* out, int outSize) {
 namespace {
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-  KitCore& core = Core();
   switch (message) {
     case WM_ACTIVATE:
-      core.focused = LOWORD(w) != WA_INACTIVE;
-      core.minimised = HIWORD(w) != 0;
+      CoreWindowEvent(LOWORD(w) != WA_INACTIVE ? WindowEvent::FocusGained : WindowEvent::FocusLost);
+      CoreWindowEvent(HIWORD(w) != 0 ? WindowEvent::Minimised : WindowEvent::Restored);
       return 0;
     case WM_SIZE:
-      core.minimised = w == SIZE_MINIMIZED;
+      CoreWindowEvent(w == SIZE_MINIMIZED ? WindowEvent::Minimised : WindowEvent::Restored);
       break;
     case WM_SYSCOMMAND:  // the screen saver stays off while the program runs
       if ((w & 0xFFF0) == SC_SCREENSAVE || (w & 0xFFF0) == SC_MONITORPOWER) return 0;
       break;
-    case WM_PAINT: {  // uncovered or restored, paused or not: the last frame again
+    case WM_PAINT: {  // validated here; the core shows the last frame again
       PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window, &paint);
-      ShowBackBuffer(dc);
+      BeginPaint(window, &paint);
+      CoreWindowEvent(WindowEvent::Uncovered);
       EndPaint(window, &paint);
       return 0;
     }
@@ -75,8 +74,8 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
-      core.closed = true;
       Kit().window = nullptr;
+      CoreWindowEvent(WindowEvent::Closed);
       PostQuitMessage(0);
       return 0;
     default:
@@ -189,7 +188,7 @@ void DestroyTheWindow() {
 }
 
 void Dispatch(const MSG& message) {
-  if (message.message == WM_QUIT) Core().closed = true;
+  if (message.message == WM_QUIT) CoreWindowEvent(WindowEvent::Closed);
   TranslateMessage(&message);
   DispatchMessageW(&message);
 }
@@ -209,11 +208,19 @@ void BackendPollEvents() {
 bool BackendWaitForEvent() {
   MSG message;
   if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
-    Core().closed = true;  // WM_QUIT, or the message queue failed
+    CoreWindowEvent(WindowEvent::Closed);  // WM_QUIT, or the message queue failed
     return false;
   }
-  winkit::Dispatch(message);  // WM_PAINT shows the last frame again
+  winkit::Dispatch(message);
   return true;
+}
+
+void BackendShowLastFrame() {
+  State& kit = Kit();
+  if (kit.window == nullptr) return;
+  HDC dc = GetDC(kit.window);
+  winkit::ShowBackBuffer(dc);
+  ReleaseDC(kit.window, dc);
 }
 
 void BackendShutdown() {
@@ -269,7 +276,8 @@ void BackendShowWindow() {
   // WM_ACTIVATE says so from then on.
   ShowWindow(kit.window, SW_SHOW);
   SetForegroundWindow(kit.window);
-  Core().focused = GetForegroundWindow() == kit.window;
+  CoreWindowEvent(GetForegroundWindow() == kit.window ? WindowEvent::FocusGained
+                                                      : WindowEvent::FocusLost);
 }
 
 KitPointer KitReadPointer() {
