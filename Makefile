@@ -1,5 +1,5 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json).
-.PHONY: run test check lint build build-tests windows web serve pictures screenshot format clean
+.PHONY: run test check lint format-check build build-tests windows web serve pictures screenshot format clean
 
 # Building and running need only the packages of scripts/packages/run.txt.
 build:
@@ -59,9 +59,12 @@ test: windows web build-tests
 check: build-tests
 	ctest --preset default -LE 'e2e|e2e-wine|install|soak'
 
-# Formatting (clang-format) and the bugprone checks of .clang-tidy on the program's own code.
-lint: build-tests
+# Formatting alone: needs no build, so CI runs it first and a slip fails in seconds.
+format-check:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
+
+# Formatting (clang-format) and the bugprone checks of .clang-tidy on the program's own code.
+lint: format-check build-tests
 	clang-tidy -p build --quiet $$(git ls-files 'src/*.cpp' | grep -v -E '/(win32|web)/')
 
 pictures: build-tests

@@ -1,8 +1,8 @@
 // The platform kit: every call the game makes to the outside world, and nothing else.
 //
 // The game includes this header only; which kit it gets (the SDL kit on Linux, the Win32 kit on
-// Windows, a fake one for tests) is decided when the binary is linked. All calls are made from
-// the one thread that entered WinMain.
+// Windows, the web kit in the browser, a fake one for tests) is decided when the binary is linked.
+// All calls are made from the one thread that entered WinMain.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,8 @@ int KitSetScreenMode(int width, int height, int bitsPerPixel, int refreshHz);
 
 // --- Life cycle -------------------------------------------------------------------------------
 
-// Creates the window and the drawing surface; -1 on failure, or when another copy is running.
+// Creates the window and the drawing surface; -1 on failure (with everything it took given back),
+// or when another copy is running.
 int KitInit();
 // All drawing goes to a back buffer that KitPresent shows; non-zero on failure.
 int KitSetDrawTargetBack();
@@ -51,7 +52,8 @@ void KitEnd();
 
 // --- Resources --------------------------------------------------------------------------------
 
-// Loads a JPEG from the current directory; kNoSprite (with a line in the kit's log) on any failure.
+// Loads a JPEG by its file name (the desktop kits read it from the current directory, the page
+// fetches it from beside itself); kNoSprite (with a line in the kit's log) on any failure.
 SpriteHandle KitLoadSprite(const char* fileName);
 
 // --- Drawing into the back buffer (everything clips to the screen) ----------------------------
