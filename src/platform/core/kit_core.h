@@ -11,6 +11,7 @@
 #include "overlay_text.h"
 #include "platform/kit.h"
 #include "raster565.h"
+#include "sprite_file.h"
 
 struct KitCore {
   bool initialised;
@@ -100,3 +101,20 @@ void BackendSleepUntil(double seconds);
 void BackendShutdown();
 // Releases what keeps a second copy from starting, once the log is closed.
 void BackendReleaseSingleCopy();
+
+// The log file. OpenLogFile removes whatever is at "Log.txt" (a link itself, never its target)
+// and makes a new file there, refusing anything that appeared in its place meanwhile; false if it
+// cannot (the program runs without a log). WriteLogFile appends one whole line, ending and all.
+bool OpenLogFile();
+void WriteLogFile(const char* line, std::size_t length);
+void CloseLogFile();
+// The line ending the kit's system expects in a text file: "\n", or "\r\n" on Windows.
+extern const char kLogLineEnd[];
+
+// Sprite files. ReadSpriteFile reads the whole of a regular file of at most maxBytes;
+// DecodeSpriteJpeg decodes data that passed the shared structure check, or says why not
+// ("not a usable JPEG: ...").
+SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                              long long& size, char* detail, std::size_t detailSize);
+bool DecodeSpriteJpeg(const unsigned char* data, std::size_t size, Rgb565Image& image, char* why,
+                      std::size_t whySize);

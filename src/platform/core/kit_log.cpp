@@ -6,30 +6,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit_core.h"
+
 namespace {
 
 // A long session of pauses cannot fill the disk.
 constexpr std::size_t kLogLimitBytes = 1024 * 1024;
 
-bool open = false;
+bool logOpen = false;
 std::size_t logBytes = 0;
 std::chrono::steady_clock::time_point logStart;
 
 }  // namespace
 
 void OpenLog() {
-  open = OpenLogFile();
+  logOpen = OpenLogFile();
   logBytes = 0;
   logStart = std::chrono::steady_clock::now();
 }
 
 void CloseLog() {
-  if (open) CloseLogFile();
-  open = false;
+  if (logOpen) CloseLogFile();
+  logOpen = false;
 }
 
 void Log(const char* format, ...) {
-  if (!open || logBytes > kLogLimitBytes) return;
+  if (!logOpen || logBytes > kLogLimitBytes) return;
   char line[1024];
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - logStart).count();

@@ -10,11 +10,5 @@ void CloseLog();
 // One printf-formatted line (its line break is added).
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Each kit writes these: the file itself. OpenLogFile removes whatever is at "Log.txt" (a link
-// itself, never its target) and makes a new file there, refusing anything that appeared in its
-// place meanwhile; false if it cannot. WriteLogFile appends one whole line, ending and all.
-bool OpenLogFile();
-void WriteLogFile(const char* line, std::size_t length);
-void CloseLogFile();
-// The line ending the kit's system expects in a text file: "\n", or "\r\n" on Windows.
-extern const char kLogLineEnd[];
+// Each kit writes the file itself: OpenLogFile, WriteLogFile, CloseLogFile and kLogLineEnd in
+// kit_core.h.

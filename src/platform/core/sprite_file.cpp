@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "kit_core.h"
+
 bool LoadSpriteImage(const char* path, Rgb565Image& image, char* why, std::size_t whySize) {
   std::vector<unsigned char> bytes;
   long long size = 0;

@@ -17,13 +17,7 @@ enum class SpriteFileRead {
   Empty,       // nothing could be read
 };
 
-// Each kit writes these two. ReadSpriteFile reads the whole of a regular file of at most
-// maxBytes; DecodeSpriteJpeg decodes data that passed the structure check, or says why not
-// ("not a usable JPEG: ...").
-SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
-                              long long& size, char* detail, std::size_t detailSize);
-bool DecodeSpriteJpeg(const unsigned char* data, std::size_t size, Rgb565Image& image, char* why,
-                      std::size_t whySize);
+// Each kit reads and decodes the file itself: ReadSpriteFile and DecodeSpriteJpeg in kit_core.h.
 
 // The picture of the sprite file at path, or false with the reason the log gives: "cannot open:
 // ...", "not a regular file", "file of N bytes is over the limit of M", "empty or unreadable

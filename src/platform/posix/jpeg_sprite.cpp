@@ -10,6 +10,7 @@
 // After jpeglib.h, whose settings decide which messages it names.
 #include <jerror.h>
 
+#include "platform/core/kit_core.h"
 #include "platform/core/sprite_file.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 
 namespace {

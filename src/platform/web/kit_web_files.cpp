@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/sprite_file.h"
 

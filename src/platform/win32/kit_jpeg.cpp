@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit_win32.h"
+#include "platform/core/kit_core.h"
 #include "platform/core/sprite_file.h"
 
 namespace winkit {

@@ -1,6 +1,7 @@
 // The Win32 kit's log file.
 #include "platform/core/kit_log.h"
 #include "kit_win32.h"
+#include "platform/core/kit_core.h"
 
 namespace {
 

@@ -1,0 +1,117 @@
+// The null kit: every backend call of kit_core.h with no window, no input and no files, the
+// template a new port starts from. The program runs on it for kFrames frames at the core's 60 a
+// second, drawing into memory, then ends as if its window had been closed.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/core/kit_core.h"
+#include "platform/core/kit_log.h"
+#include "platform/core/kit_settings.h"
+#include "platform/core/message_overlay.h"
+
+namespace {
+
+constexpr unsigned long long kFrames = 120;
+constexpr int kAdvance = 8;  // every character's width in pixels, for the overlay's line breaks
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point clockStart = Clock::now();
+
+std::uint16_t backPixels[640 * 480];  // the back buffer: there is nothing to show it on
+
+int Advance(char32_t, void*) {
+  return kAdvance;
+}
+
+}  // namespace
+
+// --- Start-up -------------------------------------------------------------------------------
+
+SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize) {
+  std::snprintf(note, noteSize, "the null kit has nothing to hold");
+  return SingleCopy::Unavailable;
+}
+
+const char* BackendName() {
+  return "null";
+}
+
+bool BackendOpenWindow() {
+  if (Settings().width * Settings().height > 640 * 480) {
+    Log("the null kit's screen is at most 640 x 480");
+    return false;
+  }
+  Core().back = {backPixels, Settings().width, Settings().height, Settings().width};
+  return true;
+}
+
+void BackendOpenOverlayFont() {
+  MessagesStart(Settings().width, Advance, nullptr);
+}
+
+void BackendShowWindow() {
+  CoreWindowEvent(WindowEvent::FocusGained);
+}
+
+// --- The frame loop ---------------------------------------------------------------------------
+
+void BackendPollEvents() {
+  if (Core().presents >= kFrames) CoreWindowEvent(WindowEvent::Closed);
+}
+
+bool BackendWaitForEvent() {
+  return false;  // nothing will ever come
+}
+
+void BackendShowLastFrame() {}
+void BackendDrawOverlay(const OverlayText&) {}
+void BackendShowFrame(bool) {}
+
+double BackendNow() {
+  return std::chrono::duration<double>(Clock::now() - clockStart).count();
+}
+
+void BackendSleepUntil(double seconds) {
+  std::this_thread::sleep_until(clockStart + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(seconds)));
+}
+
+void BackendShutdown() {
+  Core().back = {};
+}
+
+void BackendReleaseSingleCopy() {}
+
+// --- Log and sprite files: none -------------------------------------------------------------
+
+extern const char kLogLineEnd[] = "\n";
+
+bool OpenLogFile() {
+  return false;
+}
+
+void WriteLogFile(const char*, std::size_t) {}
+void CloseLogFile() {}
+
+SpriteFileRead ReadSpriteFile(const char*, long, std::vector<unsigned char>&, long long&,
+                              char* detail, std::size_t detailSize) {
+  std::snprintf(detail, detailSize, "the null kit reads no files");
+  return SpriteFileRead::CannotOpen;
+}
+
+bool DecodeSpriteJpeg(const unsigned char*, std::size_t, Rgb565Image&, char* why,
+                      std::size_t whySize) {
+  std::snprintf(why, whySize, "the null kit decodes nothing");
+  return false;
+}
+
+// --- Input: none ------------------------------------------------------------------------------
+
+KitPointer KitReadPointer() {
+  return {0, 0};
+}
+
+int KitReadButtons() {
+  return 0;
+}
