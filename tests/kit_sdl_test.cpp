@@ -439,12 +439,27 @@ int main(int argc, char** argv) {
   if (chdir(workDir.c_str()) != 0) return 1;
   setenv("XDG_RUNTIME_DIR", workDir.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "dummy", 0);
+  // The messages are drawn with IPAGothic alone, whatever faces the machine has: a fontconfig
+  // set-up of the tests' own knows no other.
+  const char* ipaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+  if (access(ipaGothic, R_OK) != 0) {
+    std::fprintf(stderr, "%s is missing: install fonts-ipafont-gothic\n", ipaGothic);
+    return 1;
+  }
+  mkdir((workDir + "/fonts").c_str(), 0755);
+  if (symlink(ipaGothic, (workDir + "/fonts/ipag.ttf").c_str()) != 0) return 1;
+  std::ofstream(workDir + "/fonts.conf")
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      << "<dir>" << workDir << "/fonts</dir>\n<cachedir>" << workDir << "/cache</cachedir>\n"
+      << "</fontconfig>\n";
+  setenv("FONTCONFIG_FILE", (workDir + "/fonts.conf").c_str(), 1);
   std::ofstream("Log.txt") << "left from an earlier run\n";
   KitSetWindowTitle("Quillomarsh");
   KitSetScreenMode(640, 480, 16, 60);
   KitSetAlwaysRun(false);  // the dummy driver never gives focus; the kit must not wait for it
   if (KitInit() != 0 || KitSetDrawTargetBack() != 0) return 1;
-  if (ReadLog().find("earlier run") != std::string::npos) return 2;  // Log.txt made afresh
+  if (ReadLog().find("earlier run") != std::string::npos) return 2;          // Log.txt made afresh
+  if (ReadLog().find("(IPAGothic Regular)") == std::string::npos) return 3;  // the private face
   int result = RUN_ALL_TESTS();
   KitEnd();
   std::system(("rm -rf '" + workDir + "'").c_str());
