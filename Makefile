@@ -32,8 +32,10 @@ serve: web
 	node scripts/serve-web.mjs build-web/site 8640
 
 # The normal build with its tests and benchmarks.
+# The package lists it installs first (scripts/packages/); `make check` needs fewer.
+TEST_PACKAGES ?= run windows web test
 build-tests:
-	scripts/setup.sh run windows web test
+	scripts/setup.sh $(TEST_PACKAGES)
 	cmake --preset default -DQUILLOMARSH_TESTS=ON
 	cmake --build --preset default
 
@@ -55,8 +57,10 @@ test: windows web build-tests
 	ctest --preset windows
 
 # The edit-and-test loop: the normal build and its fast suites (no end-to-end, install, soak or
-# Wine runs, no sanitizers, no fuzzing).
-check: build-tests
+# Wine runs, no sanitizers, no fuzzing), installing only the packages for running and testing
+# (no Wine, mingw, emscripten or Chromium).
+check:
+	$(MAKE) build-tests TEST_PACKAGES="run test"
 	ctest --preset default -LE 'e2e|e2e-wine|install|soak'
 
 # Formatting alone: needs no build, so CI runs it first and a slip fails in seconds.
