@@ -53,7 +53,7 @@ enum class WindowEvent {
   Uncovered,  // part of it was hidden and shows again
   Closed,     // the user closed it, or the system is ending the program
 };
-// Called by the kits' event handling, from BackendPollEvents and BackendWaitForEvent only.
+// Called by the kits from BackendShowWindow, BackendPollEvents and BackendWaitForEvent.
 void CoreWindowEvent(WindowEvent event);
 
 // --- Written by each kit ------------------------------------------------------------------------
@@ -75,8 +75,8 @@ const char* BackendName();
 bool BackendOpenWindow();
 // Opens the overlay's font; without one the messages are not shown, and the log says why.
 void BackendOpenOverlayFont();
-// Shows the window and asks for the focus, then sets Core().focused and Core().minimised from
-// what the window system says.
+// Shows the window and asks for the focus, then reports through CoreWindowEvent whether the
+// window system gave it and whether the window is minimised.
 void BackendShowWindow();
 
 // The frame loop.

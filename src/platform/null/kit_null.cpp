@@ -77,9 +77,7 @@ void BackendSleepUntil(double seconds) {
                                                  std::chrono::duration<double>(seconds)));
 }
 
-void BackendShutdown() {
-  Core().back = {};
-}
+void BackendShutdown() {}  // nothing was opened
 
 void BackendReleaseSingleCopy() {}
 

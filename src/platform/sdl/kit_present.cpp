@@ -65,7 +65,8 @@ bool GpuMayDraw(char* why, std::size_t size) {
   return false;
 }
 
-bool CreateRenderer(char* why, std::size_t size) {
+// SDL's renderer; `software` says whether it rasterizes on the CPU, `why` what it is.
+bool CreateRenderer(bool& software, char* why, std::size_t size) {
   State& kit = Kit();
   kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (kit.renderer == nullptr) {
@@ -81,7 +82,7 @@ bool CreateRenderer(char* why, std::size_t size) {
   kit.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   bool accelerated = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
   const char* gl = SDL_strncmp(info.name, "opengl", 6) == 0 ? GlRendererName() : "";
-  kit.softwareRenderer = !accelerated || NamesSoftwareRasterizer(gl);
+  software = !accelerated || NamesSoftwareRasterizer(gl);
   std::snprintf(why, size, "%s renderer%s%s%s%s", info.name, *gl != '\0' ? " on " : "", gl,
                 accelerated ? "" : " (not accelerated)", kit.vsync ? ", vsync reported" : "");
   return true;
@@ -155,8 +156,7 @@ bool ChoosePresentPath() {
     if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr && !GpuMayDraw(renderer, sizeof renderer)) {
       surface = true;
     } else {
-      if (!CreateRenderer(renderer, sizeof renderer)) return false;
-      surface = kit.softwareRenderer;
+      if (!CreateRenderer(surface, renderer, sizeof renderer)) return false;
       if (surface) DestroyRenderer();
     }
   }
@@ -171,7 +171,8 @@ bool ChoosePresentPath() {
     }
     Log("falling back to SDL's renderer");
   }
-  if (kit.renderer == nullptr && !CreateRenderer(renderer, sizeof renderer)) return false;
+  bool software = false;
+  if (kit.renderer == nullptr && !CreateRenderer(software, renderer, sizeof renderer)) return false;
   if (!CreateScreenTexture()) return false;
   kit.path = PresentPath::Renderer;
   Log("presenting through SDL's renderer: %s%s%s", renderer,

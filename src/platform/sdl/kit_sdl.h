@@ -29,11 +29,10 @@ struct State {
   PresentPath path = PresentPath::Renderer;
   SDL_Renderer* renderer = nullptr;  // Renderer path only
   SDL_Texture* screenTexture = nullptr;
-  bool vsync = false;             // the renderer is asked to wait for the refresh
-  bool softwareRenderer = false;  // SDL's pick rasterizes on the CPU
-  Uint32 surfaceFormat = 0;       // WindowSurface path: the format `convert` was made for
-  Format32 convert = {};          // the window surface's or the texture's pixels
-  SDL_Surface* back = nullptr;    // the 16-bit back buffer everything draws into
+  bool vsync = false;           // the renderer is asked to wait for the refresh
+  Uint32 surfaceFormat = 0;     // WindowSurface path: the format `convert` was made for
+  Format32 convert = {};        // the window surface's or the texture's pixels
+  SDL_Surface* back = nullptr;  // the 16-bit back buffer everything draws into
 
   TTF_Font* font = nullptr;      // the overlay's white text
   TTF_Font* edgeFont = nullptr;  // the same face with a one-pixel outline, for the black edge

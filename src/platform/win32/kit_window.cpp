@@ -237,9 +237,9 @@ SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize) {
   State& kit = Kit();
   // A mutex named after the title, made at once by whichever copy comes first: two copies
   // started together cannot both see no other, as they could when looking for a window.
-  winkit::Widen(Settings().title, kit.className, 128);
+  constexpr int kPrefix = 6;  // L"Local\\": names seen by this user's logon only
   wchar_t name[160] = L"Local\\";
-  winkit::Widen(Settings().title, name + 6, 150);
+  winkit::Widen(Settings().title, name + kPrefix, 160 - kPrefix);
   kit.singleCopy = CreateMutexW(nullptr, FALSE, name);
   if (kit.singleCopy == nullptr) {
     std::snprintf(note, noteSize, "the named mutex cannot be made (error %lu)", GetLastError());
@@ -259,7 +259,8 @@ const char* BackendName() {
 bool BackendOpenWindow() {
   State& kit = Kit();
   kit.instance = GetModuleHandleW(nullptr);
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // for the imaging component's decoder
+  winkit::Widen(Settings().title, kit.className, 128);  // the window class is named after it
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);    // for the imaging component's decoder
   if (!winkit::CreateBackBuffer() || !winkit::CreateTheWindow()) return false;
   if (!Settings().windowed) winkit::EnterFullScreen();
   return true;
