@@ -1,14 +1,15 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json).
 .PHONY: run test check lint format-check build build-tests windows web serve pictures screenshot format clean
 
-# Building and running need only the packages of scripts/packages/run.txt.
+# Building and running need only the packages of scripts/packages/run.txt. The program alone is
+# built in build-run/, apart from the tested build in build/, so switching never reconfigures.
 build:
 	scripts/setup.sh run
-	cmake --preset default -DQUILLOMARSH_TESTS=OFF
-	cmake --build --preset default
+	cmake --preset run
+	cmake --build --preset run
 
 run: build
-	cd build/run && ./quillomarsh
+	cd build-run/run && ./quillomarsh
 
 # The Windows program (build-windows/run/quillomarsh.exe) and its ZIP, cross-built with mingw-w64.
 windows:
@@ -31,12 +32,15 @@ web:
 serve: web
 	node scripts/serve-web.mjs build-web/site 8640
 
-# The normal build with its tests and benchmarks.
-# The package lists it installs first (scripts/packages/); `make check` needs fewer.
+# The normal build with its tests and benchmarks, in build/.
+# The package lists it installs first (scripts/packages/), and whether the tests that use the
+# Windows and web builds join in: `make test` builds those first; `make check` needs neither.
 TEST_PACKAGES ?= run windows web test
+CROSS_TESTS ?= ON
 build-tests:
 	scripts/setup.sh $(TEST_PACKAGES)
-	cmake --preset default -DQUILLOMARSH_TESTS=ON
+	cmake --preset default -DQUILLOMARSH_WITH_WINDOWS_BUILD=$(CROSS_TESTS) \
+	  -DQUILLOMARSH_WITH_WEB_BUILD=$(CROSS_TESTS)
 	cmake --build --preset default
 
 # Every test: the Windows and web builds first (the end-to-end run under Wine and the comparison
@@ -60,16 +64,21 @@ test: windows web build-tests
 # Wine runs, no sanitizers, no fuzzing), installing only the packages for running and testing
 # (no Wine, mingw, emscripten or Chromium).
 check:
-	$(MAKE) build-tests TEST_PACKAGES="run test"
+	$(MAKE) build-tests TEST_PACKAGES="run test" CROSS_TESTS=OFF
 	ctest --preset default -LE 'e2e|e2e-wine|install|soak'
 
 # Formatting alone: needs no build, so CI runs it first and a slip fails in seconds.
 format-check:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
-# Formatting (clang-format) and the bugprone checks of .clang-tidy on the program's own code.
+# Formatting (clang-format) and the bugprone checks of .clang-tidy on the program's own code:
+# the native sources with the tested build's compile commands, the Windows and web kits with
+# those of their builds (configured here; nothing of them needs building).
 lint: format-check build-tests
-	clang-tidy -p build --quiet $$(git ls-files 'src/*.cpp' | grep -v -E '/(win32|web)/')
+	scripts/setup.sh windows web
+	cmake --preset windows > /dev/null
+	cmake --preset web > /dev/null
+	scripts/lint.sh
 
 pictures: build-tests
 	cmake --build --preset default --target pictures
@@ -81,4 +90,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-fuzz build-windows build-web
+	rm -rf build build-run build-asan build-fuzz build-windows build-web

@@ -108,8 +108,9 @@ void BackendReleaseSingleCopy();
 bool OpenLogFile();
 void WriteLogFile(const char* line, std::size_t length);
 void CloseLogFile();
-// The line ending the kit's system expects in a text file: "\n", or "\r\n" on Windows.
-extern const char kLogLineEnd[];
+// The line ending the kit's system expects in a text file: "\n", or "\r\n" on Windows. A string
+// literal each kit defines, so constant; the check that flags it cannot see the definition.
+extern const char kLogLineEnd[];  // NOLINT(bugprone-dynamic-static-initializers)
 
 // Sprite files. ReadSpriteFile reads the whole of a regular file of at most maxBytes;
 // DecodeSpriteJpeg decodes data that passed the shared structure check, or says why not
