@@ -29,7 +29,7 @@ include(cmake/cross_tests.cmake)
 # reaches the source tree through its drive Z:), and the messages against GDI's own text drawing.
 add_executable(kit_win32_tests tests/kit_win32_jpeg_test.cpp tests/kit_win32_overlay_test.cpp)
 target_include_directories(kit_win32_tests PRIVATE tests)
-target_link_libraries(kit_win32_tests PRIVATE kit_win32 gtest_main)
+target_link_libraries(kit_win32_tests PRIVATE kit_win32 gtest_main psapi)
 target_compile_definitions(kit_win32_tests PRIVATE JPEG_CASES_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data/jpeg")
 foreach(test game_tests kit_unit_tests kit_win32_tests)
   target_link_options(${test} PRIVATE -static)

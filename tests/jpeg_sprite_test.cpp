@@ -2,9 +2,8 @@
 #include "platform/posix/jpeg_sprite.h"
 #include "platform/core/sprite_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <unistd.h>  // symlink
 
 #include <gtest/gtest.h>
 
@@ -59,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KindCase{"Rgb", JpegKind::Rgb, {255, 0, 0}, {0, 0, 255}},
                       KindCase{"Progressive", JpegKind::Progressive, {0, 200, 0}, {250, 250, 250}},
                       KindCase{"Grayscale", JpegKind::Grayscale, {200, 200, 200}, {40, 40, 40}},
-                      KindCase{"AdobeCmyk", JpegKind::AdobeCmyk, {255, 0, 0}, {0, 128, 255}}),
+                      KindCase{"AdobeCmyk", JpegKind::AdobeCmyk, {255, 0, 0}, {0, 128, 255}},
+                      KindCase{"Arithmetic", JpegKind::Arithmetic, {0, 0, 0}, {255, 255, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegSprite, BlackStaysExactlyZeroSoTheColourKeyTakesIt) {
@@ -110,85 +110,36 @@ class SpriteFileCaseTest : public ::testing::TestWithParam<SpriteFileCase> {
 };
 
 TEST_P(SpriteFileCaseTest, LoadsOrSaysWhyNot) {
-  ExpectSpriteFileCase(GetParam(), dir, std::string(JPEG_CASES_DIR) + "/plain.jpg");
+  ExpectSpriteFileCase(GetParam(), dir, JPEG_CASES_DIR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SpriteFileCaseTest, ::testing::ValuesIn(SpriteFileCases()),
                          SpriteFileCaseName);
 
-class RefusedFileTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir = MakeTempDir(); }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  // Decodes the file and returns the reason it was refused ("" if it was taken).
-  std::string Refusal(const std::string& name) {
-    Rgb565Image image;
-    char why[512] = "";
-    bool ok = LoadSpriteImage((dir + "/" + name).c_str(), image, why, sizeof why);
-    if (!ok) {
-      EXPECT_TRUE(image.pixels.empty());
-    }
-    return ok ? "" : why;
-  }
-
-  std::vector<unsigned char> Good() {
-    return MakeJpeg(64, 64, JpegKind::Rgb, [](int x, int y) { return TestRgb{x * 4, y * 4, 90}; });
-  }
-
-  std::string dir;
-};
-
-TEST_F(RefusedFileTest, AGoodFileIsTaken) {
-  WriteFile(dir + "/good.jpg", Good());
-  EXPECT_EQ(Refusal("good.jpg"), "");
-}
-
-TEST_F(RefusedFileTest, MissingFile) {
-  EXPECT_NE(Refusal("ubo1.jpg").find("No such file"), std::string::npos);
-}
-
-TEST_F(RefusedFileTest, EmptyFile) {
-  WriteFile(dir + "/empty.jpg", {});
-  EXPECT_NE(Refusal("empty.jpg").find("empty"), std::string::npos);
-}
-
-TEST_F(RefusedFileTest, GarbageBytes) {
-  std::vector<unsigned char> garbage(5000);
-  for (std::size_t i = 0; i < garbage.size(); i++)
-    garbage[i] = static_cast<unsigned char>(i * 7);
-  WriteFile(dir + "/garbage.jpg", garbage);
-  EXPECT_NE(Refusal("garbage.jpg").find("not a usable JPEG"), std::string::npos);
-}
-
-TEST_F(RefusedFileTest, TruncatedFile) {
-  auto bytes = Good();
-  bytes.resize(bytes.size() / 2);
-  WriteFile(dir + "/half.jpg", bytes);
-  EXPECT_NE(Refusal("half.jpg").find("not a usable JPEG"), std::string::npos);
-}
-
-TEST_F(RefusedFileTest, PictureLargerThanASprite) {
-  WriteFile(dir + "/wide.jpg", MakeJpeg(kSpriteMaxSide + 8, 8, JpegKind::Rgb, [](int, int) {
-              return TestRgb{9, 9, 9};
-            }));
-  EXPECT_NE(Refusal("wide.jpg").find("is over"), std::string::npos);
-}
-
-TEST_F(RefusedFileTest, FileLargerThanTheLimitIsNotRead) {
-  int fd = open((dir + "/huge.jpg").c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_EQ(ftruncate(fd, kSpriteMaxFileBytes + 1), 0);  // sparse: no disk is used
-  close(fd);
-  EXPECT_NE(Refusal("huge.jpg").find("over the limit"), std::string::npos);
-}
-
-TEST_F(RefusedFileTest, DirectoryFifoAndLinkToADirectory) {
-  ASSERT_EQ(mkdir((dir + "/folder.jpg").c_str(), 0755), 0);
-  ASSERT_EQ(mkfifo((dir + "/pipe.jpg").c_str(), 0644), 0);  // would block a plain open
-  ASSERT_EQ(symlink("/", (dir + "/root.jpg").c_str()), 0);
-  EXPECT_NE(Refusal("folder.jpg").find("not a regular file"), std::string::npos);
-  EXPECT_NE(Refusal("pipe.jpg").find("not a regular file"), std::string::npos);
-  EXPECT_NE(Refusal("root.jpg").find("not a regular file"), std::string::npos);
-}
+// What only POSIX systems put under a name: a pipe, which would block a plain open, and links.
+INSTANTIATE_TEST_SUITE_P(
+    PosixFiles, SpriteFileCaseTest,
+    ::testing::Values(SpriteFileCase{"Fifo",
+                                     [](const std::string& path, const std::string&) {
+                                       ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+                                     },
+                                     "not a regular file", kQuickSeconds, kSmallMiB},
+                      SpriteFileCase{"LinkToADirectory",
+                                     [](const std::string& path, const std::string&) {
+                                       ASSERT_EQ(symlink("/", path.c_str()), 0);
+                                     },
+                                     "not a regular file", kQuickSeconds, kSmallMiB},
+                      SpriteFileCase{"LinkToDevZero",
+                                     [](const std::string& path, const std::string&) {
+                                       ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+                                     },
+                                     "not a regular file", kQuickSeconds, kSmallMiB},
+                      SpriteFileCase{"DanglingLink",
+                                     [](const std::string& path, const std::string&) {
+                                       ASSERT_EQ(symlink("/nowhere/at/all", path.c_str()), 0);
+                                     },
+                                     "cannot open: No such file or directory", kQuickSeconds,
+                                     kSmallMiB}),
+    SpriteFileCaseName);
 
 }  // namespace

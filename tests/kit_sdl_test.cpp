@@ -1,19 +1,14 @@
 // The SDL kit for real on SDL's dummy video driver: what lands in the back buffer, sprites, the
 // overlay's pixels and the log.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -74,64 +69,18 @@ INSTANTIATE_TEST_SUITE_P(Colours, MakeColorTest,
                                            ColourCase{7, 3, 7, 0x0000},
                                            ColourCase{-5, 300, 0, 0x07E0}));
 
-TEST_F(KitSdlTest, FilledRectangleCoversX1ToX2MinusOne) {
+// The kit's drawing calls land in the back buffer where they say (what each draws, clipped, is
+// the rasterizer's own table): a filled rectangle, an outline, a line and its thickness.
+TEST_F(KitSdlTest, DrawingCallsLandInTheBackBuffer) {
   KitDrawRect(10, 20, 13, 22, kRed, true);
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 3 * 2);
   EXPECT_EQ(CountColour(10, 20, 12, 21, kRed), 6);
-}
-
-TEST_F(KitSdlTest, OutlineIsTheOnePixelBorderOfThatArea) {
-  KitDrawRect(10, 10, 15, 14, kRed, false);
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 5 * 4 - 3 * 2);
-  EXPECT_EQ(CountColour(11, 11, 13, 12, kRed), 0);  // the inside
-  EXPECT_EQ(KitTestBackPixel(14, 13), kRed);        // the far corner is x2-1, y2-1
-}
-
-TEST_F(KitSdlTest, EmptyRectanglesDrawNothing) {
-  KitDrawRect(10, 10, 10, 20, kRed, true);
-  KitDrawRect(10, 10, 20, 9, kRed, false);
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 0);
-}
-
-TEST_F(KitSdlTest, RectanglesClipToTheScreenWhereverTheyAre) {
-  KitDrawRect(-5, -5, 3, 3, kRed, true);
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 9);
-  KitClearScreen();
   KitDrawRect(630, 470, 700, 500, kRed, false);  // only its top row and left column show
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 10 + 10 - 1);
-  KitClearScreen();
-  KitDrawRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, kRed, false);  // every edge off screen
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 0);
-  KitDrawRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, kRed, true);
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 640 * 480);
-}
-
-TEST_F(KitSdlTest, VerticalLineIncludesBothEnds) {
-  KitDrawLine(5, 480, 5, 400, kRed, 1);  // a stem from below the screen up to y 400
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 80);
-  EXPECT_EQ(CountColour(5, 400, 5, 479, kRed), 80);
-}
-
-TEST_F(KitSdlTest, DiagonalAndFarOffLines) {
-  KitDrawLine(0, 0, 9, 9, kRed, 1);
-  for (int i = 0; i < 10; i++)
-    EXPECT_EQ(KitTestBackPixel(i, i), kRed) << i;
-  KitClearScreen();
-  KitDrawLine(-1000000, 50, 1000000, 50, kRed, 1);
-  EXPECT_EQ(CountColour(0, 50, 639, 50, kRed), 640);
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 640);
-  KitClearScreen();
-  KitDrawLine(INT_MIN, INT_MIN, INT_MIN + 5, INT_MAX, kRed, 1);  // nowhere near the screen
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 0);
-}
-
-TEST_F(KitSdlTest, ThickLinesSpreadAcrossTheirMinorAxis) {
+  EXPECT_EQ(CountColour(630, 470, 639, 479, kRed), 10 + 10 - 1);
   KitDrawLine(100, 50, 200, 50, kRed, 3);
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 3 * 101);
   EXPECT_EQ(CountColour(100, 49, 200, 51, kRed), 3 * 101);
-  KitClearScreen();
-  KitDrawLine(100, 50, 200, 50, kRed, 0);
-  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 0);
+  KitDrawLine(5, 480, 5, 400, kRed, 1);  // a stem from below the screen up to y 400
+  EXPECT_EQ(CountColour(5, 400, 5, 479, kRed), 80);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, kRed), 6 + 19 + 3 * 101 + 80);
 }
 
 TEST_F(KitSdlTest, SpriteDrawsAtItsTopLeftWithBlackKeyedOut) {
@@ -249,136 +198,6 @@ TEST_F(KitSdlTest, EachMessageLineIsSixteenPixelsBelowTheLast) {
   EXPECT_EQ(CountColour(0, 48, 639, 479, 0xFFFF), 0);
   KitClearMessages();
 }
-
-// Files a user might leave under a sprite's name, each made here by the test.
-struct HostileCase {
-  const char* name;
-  std::function<void(const std::string& path)> make;
-  const char* logSays;  // what the sprite's log line says after its name
-};
-
-void PrintTo(const HostileCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-std::vector<unsigned char> SmallJpeg(JpegKind kind = JpegKind::Rgb) {
-  return MakeJpeg(48, 40, kind, [](int x, int y) { return TestRgb{x * 5, y * 6, 128}; });
-}
-
-// The picture with its frame header changed: precision, height and width.
-std::vector<unsigned char> WithFrameHeader(int precision, int height, int width) {
-  auto bytes = SmallJpeg();
-  for (std::size_t i = 0; i + 9 < bytes.size(); i++) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
-      bytes[i + 4] = static_cast<unsigned char>(precision);
-      bytes[i + 5] = static_cast<unsigned char>(height >> 8), bytes[i + 6] = height & 255;
-      bytes[i + 7] = static_cast<unsigned char>(width >> 8), bytes[i + 8] = width & 255;
-      break;
-    }
-  }
-  return bytes;
-}
-
-auto Bytes(std::function<std::vector<unsigned char>()> make) {
-  return [make](const std::string& path) { WriteFile(path, make()); };
-}
-
-auto Truncated(std::size_t keep) {
-  return Bytes([keep] {
-    auto bytes = SmallJpeg();
-    bytes.resize(keep < bytes.size() ? keep : bytes.size() - 2);
-    return bytes;
-  });
-}
-
-class HostileSpriteTest : public KitSdlTest, public ::testing::WithParamInterface<HostileCase> {};
-
-TEST_P(HostileSpriteTest, GivesThePictureOrMinusOneWithALogLineQuicklyAndInBoundedMemory) {
-  static int serial = 0;
-  std::string name = "hostile" + std::to_string(serial++) + ".jpg";
-  GetParam().make(workDir + "/" + name);
-  auto started = std::chrono::steady_clock::now();
-  SpriteHandle sprite = KitLoadSprite(name.c_str());
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  std::string expected = std::string("sprite \"") + name + "\" " + GetParam().logSays;
-  bool loaded = std::string(GetParam().logSays).rfind("loaded", 0) == 0;
-  EXPECT_EQ(sprite != kNoSprite, loaded);
-  EXPECT_NE(ReadLog().find(expected), std::string::npos)
-      << ReadLog().substr(ReadLog().rfind("sprite"));
-  EXPECT_LT(seconds, 10.0);                 // nothing hangs
-  EXPECT_LT(usage.ru_maxrss, 512L * 1024);  // kilobytes: nothing balloons
-  KitDrawSprite(0, 0, sprite, true);        // and drawing whatever came back is safe
-  std::remove((workDir + "/" + name).c_str());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, HostileSpriteTest,
-    ::testing::Values(
-        HostileCase{"Empty", Bytes([] { return std::vector<unsigned char>{}; }),
-                    "refused: empty or unreadable file"},
-        HostileCase{"TruncatedInItsHeader", Truncated(20), "refused: not a usable JPEG"},
-        HostileCase{"TruncatedHalfway", Truncated(400), "refused: not a usable JPEG"},
-        HostileCase{"MissingItsEndMarker", Truncated(1 << 30), "refused: not a usable JPEG"},
-        HostileCase{"RandomBytes", Bytes([] {
-                      std::mt19937 random(7);
-                      std::vector<unsigned char> bytes(20000);
-                      for (auto& b : bytes)
-                        b = static_cast<unsigned char>(random());
-                      return bytes;
-                    }),
-                    "refused: not a usable JPEG"},
-        HostileCase{"PngNamedJpg", Bytes([] {
-                      return std::vector<unsigned char>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A,
-                                                        '\n', 0,   0,   0,   13,   'I',  'H',
-                                                        'D',  'R', 0,   0,   0,    16};
-                    }),
-                    "refused: not a usable JPEG: Not a JPEG file: starts with 0x89 0x50"},
-        HostileCase{"TextFile", Bytes([] {
-                      std::string text = "these are not the sprites you are looking for\n";
-                      return std::vector<unsigned char>(text.begin(), text.end());
-                    }),
-                    "refused: not a usable JPEG: Not a JPEG file: starts with 0x74 0x68"},
-        HostileCase{"Declares65500Square", Bytes([] { return WithFrameHeader(8, 65500, 65500); }),
-                    "refused: not a usable JPEG: picture of 65500x65500 is over 4096x4096"},
-        HostileCase{"OneSideOverTheLimit", Bytes([] { return WithFrameHeader(8, 40, 4097); }),
-                    "refused: not a usable JPEG: picture of 4097x40 is over 4096x4096"},
-        HostileCase{"TwelveBitSamples", Bytes([] { return WithFrameHeader(12, 40, 48); }),
-                    "refused: not a usable JPEG: Unsupported JPEG data precision 12"},
-        HostileCase{"Cmyk", Bytes([] { return SmallJpeg(JpegKind::AdobeCmyk); }), "loaded: 48x40"},
-        HostileCase{"Grayscale", Bytes([] { return SmallJpeg(JpegKind::Grayscale); }),
-                    "loaded: 48x40"},
-        HostileCase{"Progressive", Bytes([] { return SmallJpeg(JpegKind::Progressive); }),
-                    "loaded: 48x40"},
-        HostileCase{"ArithmeticCoded", Bytes([] { return SmallJpeg(JpegKind::Arithmetic); }),
-                    "loaded: 48x40"},
-        HostileCase{"LargestAllowedPicture", Bytes([] {
-                      return MakeJpeg(4096, 4096, JpegKind::Rgb, [](int x, int y) {
-                        return TestRgb{x & 255, y & 255, 0};
-                      });
-                    }),
-                    "loaded: 4096x4096"},
-        HostileCase{"Directory", [](const std::string& path) { mkdir(path.c_str(), 0755); },
-                    "refused: not a regular file"},
-        HostileCase{"Fifo", [](const std::string& path) { mkfifo(path.c_str(), 0644); },
-                    "refused: not a regular file"},
-        HostileCase{"LinkToDevZero",
-                    [](const std::string& path) { (void)!symlink("/dev/zero", path.c_str()); },
-                    "refused: not a regular file"},
-        HostileCase{
-            "DanglingLink",
-            [](const std::string& path) { (void)!symlink("/nowhere/at/all", path.c_str()); },
-            "refused: cannot open: No such file or directory"},
-        HostileCase{"VeryLargeFile",
-                    [](const std::string& path) {
-                      int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-                      (void)!ftruncate(fd, 1L << 32);  // sparse: four gigabytes of nothing
-                      close(fd);
-                    },
-                    "refused: file of 4294967296 bytes is over the limit of 16777216"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // Rows of text showing white pixels right of x = 200: only long lines reach there.
 std::vector<bool> LongRows() {

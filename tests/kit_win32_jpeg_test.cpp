@@ -41,7 +41,7 @@ class Win32SpriteFileCaseTest : public ::testing::TestWithParam<SpriteFileCase> 
 };
 
 TEST_P(Win32SpriteFileCaseTest, LoadsOrSaysWhyNot) {
-  ExpectSpriteFileCase(GetParam(), dir, std::string(JPEG_CASES_DIR) + "/plain.jpg");
+  ExpectSpriteFileCase(GetParam(), dir, JPEG_CASES_DIR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Win32SpriteFileCaseTest, ::testing::ValuesIn(SpriteFileCases()),

@@ -61,6 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         DrawCase{"EmptyRect", [](Surface565& s) { DrawRect565(s, 10, 10, 10, 20, kInk, true); }, 0,
                  [](const Canvas&) { return true; }},
+        DrawCase{"InvertedOutline",
+                 [](Surface565& s) { DrawRect565(s, 10, 10, 20, 9, kInk, false); }, 0,
+                 [](const Canvas&) { return true; }},
+        DrawCase{"OutlineOffTheBottomRight",  // only its top row and left column show
+                 [](Surface565& s) { DrawRect565(s, 60, 44, 100, 100, kInk, false); }, 7,
+                 [](const Canvas& c) {
+                   return c.Count(60, 44, 63, 44) == 4 && c.Count(60, 44, 60, 47) == 4;
+                 }},
         DrawCase{"RectOffTheTopLeft",
                  [](Surface565& s) { DrawRect565(s, -5, -5, 3, 3, kInk, true); }, 9,
                  [](const Canvas& c) { return c.Count(0, 0, 2, 2) == 9; }},
@@ -90,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"SteepLineFarOff",
                  [](Surface565& s) { DrawLine565(s, 3, -1000000, 3 + 1, 1000000, kInk, 1); }, 48,
                  [](const Canvas& c) { return c.Count(3, 0, 4, 47) == 48; }},
+        DrawCase{"LevelLineFarOff",
+                 [](Surface565& s) { DrawLine565(s, -1000000, 20, 1000000, 20, kInk, 1); }, 64,
+                 [](const Canvas& c) { return c.Count(0, 20, 63, 20) == 64; }},
         DrawCase{
             "NowhereNear",
             [](Surface565& s) { DrawLine565(s, INT_MIN, INT_MIN, INT_MIN + 5, INT_MAX, kInk, 1); },

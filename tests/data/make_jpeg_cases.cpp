@@ -2,8 +2,11 @@
 // editors and cameras write them, with harmless oddities, and pictures whose pixels cannot all
 // be decoded. `cmake --build --preset default --target jpeg-cases` remakes them.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "../jpeg_cases.h"
 #include "../test_jpeg.h"
@@ -89,6 +92,43 @@ Bytes CorruptScan() {
   return bytes;
 }
 
+// A picture of the largest size a sprite may have, 4096 x 4096, one colour, in 50 kB: a scan of
+// the blocks' averages alone, then one of the rest for each channel, nothing but runs of empty
+// blocks.
+Bytes Largest() {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = info.image_height = 4096;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  info.optimize_coding = TRUE;
+  static const jpeg_scan_info kScans[] = {{3, {0, 1, 2}, 0, 0, 0, 0},
+                                          {1, {0}, 1, 63, 0, 0},
+                                          {1, {1}, 1, 63, 0, 0},
+                                          {1, {2}, 1, 63, 0, 0}};
+  info.scan_info = kScans;
+  info.num_scans = 4;
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(4096 * 3);
+  for (std::size_t i = 0; i < row.size(); i += 3)
+    row[i] = 200, row[i + 1] = 120, row[i + 2] = 40;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,5 +147,6 @@ int main(int argc, char** argv) {
   WriteFile(dir + "/adobe-transform-7.jpg", UnknownAdobeTransform());
   WriteFile(dir + "/truncated.jpg", Truncated());
   WriteFile(dir + "/corrupt-scan.jpg", CorruptScan());
+  WriteFile(dir + "/largest.jpg", Largest());
   return 0;
 }
