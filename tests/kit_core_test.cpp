@@ -73,7 +73,8 @@ TEST_P(PauseRuleTest, HoldsTheCallerWhileInactiveOrMinimisedUnlessAlwaysRun) {
   EXPECT_EQ(backend::waits, c.waits);
   if (c.logged[0] != '\0') {
     EXPECT_TRUE(Logged(c.logged)) << backend::logFile;
-    EXPECT_TRUE(Logged("resumed after")) << backend::logFile;
+    EXPECT_TRUE(Logged(std::string(c.logged) + " at frame 1")) << backend::logFile;
+    EXPECT_TRUE(Logged("resumed after 0.0 s at frame 1")) << backend::logFile;
   } else {
     EXPECT_FALSE(Logged("paused")) << backend::logFile;
   }

@@ -55,6 +55,16 @@ int Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The frame number the last log line that starts with `event` gives ("... at frame N"), or -1.
+long long FrameOfLast(const std::string& log, const std::string& event) {
+  std::size_t at = log.rfind(event);
+  if (at == std::string::npos) return -1;
+  std::size_t end = log.find('\n', at);
+  std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  std::size_t frame = line.rfind(" at frame ");
+  return frame == std::string::npos ? -1 : std::atoll(line.c_str() + frame + 10);
+}
+
 bool WaitForCondition(std::chrono::milliseconds limit, const std::function<bool()>& done) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   do {
@@ -257,15 +267,16 @@ TEST_F(EndToEnd, RedButtonMakesDogsThatWalkTheBottomWithoutAStem) {
   };
   ASSERT_TRUE(WaitFor(
       5s, [](const Screenshot& s) { return s.Count(kCreature, 300, 430, 500, 479) > 500; }));
+  // Watched while they take ten steps (each a frame at least), no dog grows a stem.
   auto before = bottomRow(last);
-  ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return bottomRow(s) != before; }))
-      << "the dogs stand still";
-  for (int i = 0; i < 20; i++) {
-    Screenshot s = window.Grab();
-    int stems = StemPixelsAtTheBottom(s, 0, 69) + StemPixelsAtTheBottom(s, 84, 639);
-    last = s;
-    ASSERT_EQ(stems, 0) << "a dog has a stem";
-    std::this_thread::sleep_for(50ms);
+  for (int step = 0; step < 10; step++) {
+    ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) {
+      EXPECT_EQ(StemPixelsAtTheBottom(s, 0, 69) + StemPixelsAtTheBottom(s, 84, 639), 0)
+          << "a dog has a stem";
+      return bottomRow(s) != before;
+    })) << "the dogs stand still";
+    ASSERT_FALSE(HasFailure());
+    before = bottomRow(last);
   }
 }
 
@@ -283,9 +294,15 @@ TEST_F(EndToEnd, HoldingTheRightButtonRemovesEveryCreature) {
   });
   window.ReleaseButton(kRight);
   ASSERT_TRUE(cleared) << "creatures were left";
-  std::this_thread::sleep_for(300ms);
-  last = window.Grab();
-  EXPECT_EQ(last.Count(kCreature), 0);
+  // Frames drawn after the button was let go (the pointer sprite has followed the pointer to
+  // each new place) show none come back.
+  for (int x : {100, 500}) {
+    window.MovePointer(x, 300);
+    ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) {
+      return Near(s.At(x, 300), kPointing) || Near(s.At(x, 300), kBlinking);
+    })) << "the pointer sprite did not follow the pointer";
+    EXPECT_EQ(last.Count(kCreature), 0);
+  }
 }
 
 // The two ways frames reach an X server: the window surface the kit writes (its choice here,
@@ -326,12 +343,10 @@ TEST_P(PresentPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesB
     return Occurrences(program->Log(), "paused: window inactive") > pauses;
   })) << "it did not pause";
   int resumes = Occurrences(program->Log(), "resumed");
+  long long pausedAt = FrameOfLast(program->Log(), "paused: window inactive");
+  ASSERT_GT(pausedAt, 0) << program->Log();
   Screenshot paused = window.Grab();
   ASSERT_GT(paused.Count(kCreature), 0);
-  std::this_thread::sleep_for(1200ms);  // over a second: blinks and the fall would show
-  last = window.Grab();
-  EXPECT_TRUE(last.pixels == paused.pixels)
-      << "the screen changed while another window had the focus";
 
   // Covered and uncovered while paused, it shows its last frame again, and still nothing moves.
   other.Cover(window);
@@ -346,6 +361,10 @@ TEST_P(PresentPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesB
   window.Focus();
   EXPECT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return s.pixels != paused.pixels; }))
       << "nothing moved on after the focus came back";
+  // No frame ran from the pause to its end, however long the covering took.
+  ASSERT_TRUE(
+      WaitForCondition(5s, [&] { return Occurrences(program->Log(), "resumed") > resumes; }));
+  EXPECT_EQ(FrameOfLast(program->Log(), "resumed"), pausedAt) << program->Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PresentPathTest, ::testing::ValuesIn(PresentPaths()),

@@ -237,12 +237,24 @@ test('a hidden or unfocused page runs no frames until it comes back', async () =
     await page.evaluate(leave);
     await waitFor(page, (n) => Quillomarsh.log().split('paused: window inactive').length > n, pauses);
     const still = await page.evaluate(() => checksum());
-    await page.waitForTimeout(1200);  // over a second: the fall and the blinks would show
+    const made = await page.evaluate(() => Quillomarsh.framesMade());
+    // Ninety of the browser's own frames: running, the program would have made as many, and the
+    // fall and the blinks would show.
+    await page.evaluate(() => new Promise((done) => {
+      let n = 0;
+      const tick = () => (++n >= 90 ? done() : requestAnimationFrame(tick));
+      requestAnimationFrame(tick);
+    }));
+    assert.equal(await page.evaluate(() => Quillomarsh.framesMade()), made, 'frames ran while paused');
     assert.equal(await page.evaluate(() => checksum()), still, 'the screen changed while paused');
     await page.evaluate(back);
     await waitFor(page, (s) => checksum() !== s, still);
+    const text = await log(page);
+    const pausedAt = [...text.matchAll(/paused: window inactive at frame (\d+)/g)].pop();
+    const resumedAt = [...text.matchAll(/resumed after [\d.]+ s at frame (\d+)/g)].pop();
+    assert.ok(pausedAt && resumedAt, text);
+    assert.equal(resumedAt[1], pausedAt[1], 'no frame ran from the pause to its end');
   }
-  assert.match(await log(page), /resumed after/);
 });
 
 test('a second tab of the page refuses to run and says so, while the first runs on', async () => {

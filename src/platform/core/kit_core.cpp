@@ -26,7 +26,9 @@ namespace {
 // Holds the caller while paused, blocked on the window system: no frame runs, no time is spent.
 void HoldWhilePaused() {
   if (!KitPaused()) return;
-  Log("paused: window %s", Core().minimised ? "minimised" : "inactive");
+  // The frame numbers (frames shown so far) show that no frame ran in between.
+  Log("paused: window %s at frame %llu", Core().minimised ? "minimised" : "inactive",
+      Core().presents);
   double started = BackendNow();
   while (KitPaused()) {
     if (!BackendWaitForEvent()) {
@@ -34,7 +36,8 @@ void HoldWhilePaused() {
       Core().closed = true;  // nothing more will come to end the pause
     }
   }
-  Log("%s after %.1f s", Core().closed ? "closed while paused" : "resumed", BackendNow() - started);
+  Log("%s after %.1f s at frame %llu", Core().closed ? "closed while paused" : "resumed",
+      BackendNow() - started, Core().presents);
   PacerReset(Core().pacer);
 }
 
