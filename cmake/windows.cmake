@@ -7,7 +7,7 @@ add_library(kit_win32 STATIC
   src/platform/win32/kit_overlay.cpp
   src/platform/win32/kit_present.cpp
   $<TARGET_OBJECTS:kit_core>)
-target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 windowscodecs dwmapi uuid)
+target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 shell32 windowscodecs dwmapi uuid)
 
 set(RUN_DIR ${CMAKE_BINARY_DIR}/run)
 add_executable(quillomarsh WIN32 res/quillomarsh.rc)

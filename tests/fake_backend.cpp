@@ -2,6 +2,7 @@
 // when told, and a log file in memory.
 #include "fake_backend.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/kit_core.h"
@@ -26,14 +27,37 @@ std::function<void()> onOpenWindow = [] {};
 std::function<bool(const char*, Rgb565Image&)> spriteFile = [](const char*, Rgb565Image&) {
   return false;
 };
+std::vector<std::string> logFolders;
+std::string stateFolder;
+std::string dataFolder;
+std::vector<std::string> startFailures;
 
 }  // namespace backend
 
 extern const char kLogLineEnd[] = "\n";
 
-bool OpenLogFile() {
+bool OpenLogFile(const char* folder) {
+  const auto& allowed = backend::logFolders;
+  if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), folder) == allowed.end())
+    return false;
   backend::logFile.clear();
   backend::logFileOpen = true;
+  return true;
+}
+
+bool BackendUserStateFolder(char* folder, std::size_t size) {
+  if (backend::stateFolder.empty()) return false;
+  std::snprintf(folder, size, "%s", backend::stateFolder.c_str());
+  return true;
+}
+
+void BackendReportStartFailure(const char* line) {
+  backend::startFailures.emplace_back(line);
+}
+
+bool BackendInstalledDataFolder(char* folder, std::size_t size) {
+  if (backend::dataFolder.empty()) return false;
+  std::snprintf(folder, size, "%s", backend::dataFolder.c_str());
   return true;
 }
 
@@ -111,7 +135,7 @@ SpriteFileRead ReadSpriteFile(const char* path, long, std::vector<unsigned char>
   pendingSprite = Rgb565Image{};
   if (!backend::spriteFile(path, pendingSprite)) {
     std::snprintf(detail, detailSize, "No such file or directory");
-    return SpriteFileRead::CannotOpen;
+    return SpriteFileRead::Missing;
   }
   auto h = static_cast<unsigned char>(pendingSprite.height >> 8);
   auto hl = static_cast<unsigned char>(pendingSprite.height & 255);

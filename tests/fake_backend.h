@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/rgb565.h"
 
@@ -27,5 +28,11 @@ extern bool focusedWhenShown;
 extern std::function<void()> onOpenWindow;  // when the window opens: a back buffer, say
 // The picture a sprite file holds, or false for a missing file.
 extern std::function<bool(const char* path, Rgb565Image& image)> spriteFile;
+// The folders a log can be made in ("" the current directory; empty: any), the user's state
+// folder and the installed data folder ("": none), and what a failed start told its error stream.
+extern std::vector<std::string> logFolders;
+extern std::string stateFolder;
+extern std::string dataFolder;
+extern std::vector<std::string> startFailures;
 
 }  // namespace backend

@@ -235,6 +235,7 @@ struct StartCase {
   int result;
   bool logWritten;     // the log was opened (a refused copy must not touch the running one's)
   const char* logged;  // what it says
+  const char* told;    // what the error stream is told ("" nothing)
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) {
@@ -247,7 +248,9 @@ class StartUpTest : public ::testing::TestWithParam<StartCase> {
     KitEnd();
     Settings() = KitSettings{};
     Core() = KitCore{};
+    KitSetWindowTitle("Quillomarsh");
     backend::logFile = "left by the running copy";
+    backend::startFailures.clear();
   }
   void TearDown() override {
     backend::failingStep = "";
@@ -261,6 +264,8 @@ TEST_P(StartUpTest, FailsCleanlyAndCanBeTriedAgain) {
   EXPECT_EQ(KitInit(), c.result);
   EXPECT_EQ(backend::logFile != "left by the running copy", c.logWritten) << backend::logFile;
   EXPECT_NE(backend::logFile.find(c.logged), std::string::npos) << backend::logFile;
+  EXPECT_EQ(backend::startFailures,
+            c.told[0] != '\0' ? std::vector<std::string>{c.told} : std::vector<std::string>{});
   if (c.result != 0) {
     EXPECT_FALSE(backend::lockHeld) << "the lock is still held";
     EXPECT_FALSE(backend::logFileOpen) << "the log is still open";
@@ -277,12 +282,139 @@ TEST_P(StartUpTest, FailsCleanlyAndCanBeTriedAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartUpTest,
+    ::testing::Values(StartCase{"AllWell", "", 0, true, "starting (scripted)", ""},
+                      StartCase{"AnotherCopyHoldsTheLock", "lock", -1, false,
+                                "left by the running copy",
+                                "Quillomarsh: cannot start: another copy is already running"},
+                      StartCase{"NoLockToHold", "no lock", 0, true,
+                                "running without the single-copy lock: no folder for the lock", ""},
+                      StartCase{"WindowCannotOpen", "window", -1, true,
+                                "cannot open the window: scripted",
+                                "Quillomarsh: cannot start: cannot open the window: scripted"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the log goes: the current directory; where that cannot be written, the user's state
+// folder, which the log names; with neither, the program runs without one.
+struct LogPlaceCase {
+  const char* name;
+  std::vector<std::string> writable;  // folders a log can be made in ("" the current directory)
+  const char* stateFolder;
+  bool logged;
+  const char* says;
+};
+
+void PrintTo(const LogPlaceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LogPlaceTest : public ::testing::TestWithParam<LogPlaceCase> {
+ protected:
+  void TearDown() override {
+    KitEnd();
+    backend::logFolders.clear();
+    backend::stateFolder.clear();
+  }
+};
+
+TEST_P(LogPlaceTest, TheLogIsMadeWhereItCanBe) {
+  const LogPlaceCase& c = GetParam();
+  backend::logFolders = c.writable;
+  backend::stateFolder = c.stateFolder;
+  backend::logFile.clear();
+  ASSERT_EQ(KitInit(), 0);
+  EXPECT_EQ(backend::logFileOpen, c.logged);
+  EXPECT_EQ(backend::logFile.find("starting (scripted)") != std::string::npos, c.logged);
+  if (c.says[0] != '\0') {
+    EXPECT_NE(backend::logFile.find(c.says), std::string::npos) << backend::logFile;
+    EXPECT_STREQ(LogFolder(), c.stateFolder);
+  } else {
+    EXPECT_EQ(backend::logFile.find("cannot be written"), std::string::npos) << backend::logFile;
+    EXPECT_STREQ(LogFolder(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LogPlaceTest,
     ::testing::Values(
-        StartCase{"AllWell", "", 0, true, "starting (scripted)"},
-        StartCase{"AnotherCopyHoldsTheLock", "lock", -1, false, "left by the running copy"},
-        StartCase{"NoLockToHold", "no lock", 0, true,
-                  "running without the single-copy lock: no folder for the lock"},
-        StartCase{"WindowCannotOpen", "window", -1, true, "cannot open the window: scripted"}),
+        LogPlaceCase{"CurrentDirectory", {""}, "/home/u/.local/state/quillomarsh/", true, ""},
+        LogPlaceCase{"StateFolder",
+                     {"/home/u/.local/state/quillomarsh/"},
+                     "/home/u/.local/state/quillomarsh/",
+                     true,
+                     "the current directory cannot be written: the log is kept in "
+                     "/home/u/.local/state/quillomarsh/"},
+        LogPlaceCase{"Nowhere", {"/elsewhere/"}, "", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where a sprite is looked for: the current directory, then the installed data folder.
+struct SpritePlaceCase {
+  const char* name;
+  const char* dataFolder;            // "" none
+  std::vector<std::string> present;  // paths that hold a 4 x 3 picture; "bad:" a 0 x 3 one
+  const char* logged;
+};
+
+void PrintTo(const SpritePlaceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SpritePlaceTest : public KitCoreTest, public ::testing::WithParamInterface<SpritePlaceCase> {
+ protected:
+  void TearDown() override {
+    backend::dataFolder.clear();
+    backend::spriteFile = [](const char*, Rgb565Image&) { return false; };
+    KitCoreTest::TearDown();
+  }
+};
+
+TEST_P(SpritePlaceTest, IsLookedForHereThenInTheInstalledFolder) {
+  const SpritePlaceCase& c = GetParam();
+  backend::dataFolder = c.dataFolder;
+  std::vector<std::string> present = c.present;
+  backend::spriteFile = [present](const char* path, Rgb565Image& image) {
+    for (const std::string& p : present) {
+      if (p == path || p == "bad:" + std::string(path)) {
+        int width = p == path ? 4 : 0;
+        image = Rgb565Image{width, 3, std::vector<std::uint16_t>(width * 3, 0xFFFF)};
+        return true;
+      }
+    }
+    return false;
+  };
+  bool loads = std::string(c.logged).find("loaded") != std::string::npos;
+  EXPECT_EQ(KitLoadSprite("ubo1.jpg") != kNoSprite, loads);
+  EXPECT_TRUE(Logged(std::string("sprite \"ubo1.jpg\" ") + c.logged + "\n")) << backend::logFile;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SpritePlaceTest,
+    ::testing::Values(
+        SpritePlaceCase{"Here", "/usr/share/quillomarsh/", {"ubo1.jpg"}, "loaded: 4x3"},
+        SpritePlaceCase{"InstalledOnly",
+                        "/usr/share/quillomarsh/",
+                        {"/usr/share/quillomarsh/ubo1.jpg"},
+                        "loaded: 4x3, in /usr/share/quillomarsh/"},
+        SpritePlaceCase{"HereFirst",
+                        "/usr/share/quillomarsh/",
+                        {"ubo1.jpg", "/usr/share/quillomarsh/ubo1.jpg"},
+                        "loaded: 4x3"},
+        SpritePlaceCase{"BrokenHereIsNotPassedOver",
+                        "/usr/share/quillomarsh/",
+                        {"bad:ubo1.jpg", "/usr/share/quillomarsh/ubo1.jpg"},
+                        "refused: not a usable JPEG: picture of 0x3 has no pixels"},
+        SpritePlaceCase{"BrokenInstalled",
+                        "/usr/share/quillomarsh/",
+                        {"bad:/usr/share/quillomarsh/ubo1.jpg"},
+                        "refused: not a usable JPEG: picture of 0x3 has no pixels, in "
+                        "/usr/share/quillomarsh/"},
+        SpritePlaceCase{"Nowhere",
+                        "/usr/share/quillomarsh/",
+                        {},
+                        "refused: cannot open: No such file or directory"},
+        SpritePlaceCase{"NotInstalled",
+                        "",
+                        {"/usr/share/quillomarsh/ubo1.jpg"},
+                        "refused: cannot open: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, TheFocusIsWhatTheWindowSystemSaysOnceShown) {

@@ -59,6 +59,8 @@ class ProgramTest : public ::testing::Test {
               const std::string& program = PROGRAM_PATH) {
     pid_t pid = fork();
     if (pid == 0) {
+      int errors = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (errors < 0 || dup2(errors, 2) < 0) _exit(124);
       if (chdir((where.empty() ? dir : where).c_str()) != 0) _exit(126);
       if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -92,6 +94,9 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
 
+  // What the runs wrote to stderr.
+  std::string Errors() const { return ReadFile(dir + "/stderr.txt"); }
+
   std::string dir;
   std::vector<pid_t> running;
 };
@@ -102,6 +107,9 @@ TEST_F(ProgramTest, SecondCopyExitsWithMinusOneAndLeavesTheFirstAndItsLogAlone) 
   ASSERT_TRUE(LogReaches("first frame shown")) << ReadFile(dir + "/Log.txt");  // frames are running
   std::string logBefore = ReadFile(dir + "/Log.txt");
   EXPECT_EQ(WaitForExit(Start()), 255);
+  EXPECT_NE(Errors().find("Quillomarsh: cannot start: another copy is already running\n"),
+            std::string::npos)
+      << Errors();
   EXPECT_EQ(ReadFile(dir + "/Log.txt").rfind(logBefore, 0), 0u);  // only ever appended to
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);                 // still running
   kill(first, SIGTERM);  // a polite close, as from the desktop
@@ -166,23 +174,50 @@ bool HoldsAFileLock(pid_t pid) {
   return false;
 }
 
-TEST_F(ProgramTest, RunsInAReadOnlyDirectoryWithoutALog) {
+// Started in a directory it cannot write, the program keeps its log in the user's state folder
+// ($XDG_STATE_HOME, else ~/.local/state), or, with neither to be had, runs without one.
+class ReadOnlyDirectoryTest : public ProgramTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    const char* home = std::getenv("HOME");
+    savedHome = home != nullptr ? home : "";
+  }
+  void TearDown() override {
+    setenv("HOME", savedHome.c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
+    ProgramTest::TearDown();
+  }
+  std::string savedHome;
+};
+
+TEST_P(ReadOnlyDirectoryTest, RunsWithItsLogInTheUsersStateFolderOrNone) {
+  bool haveState = GetParam();
   // Root writes anywhere, so the program then runs as nobody, as a user without rights would.
   // Everything it needs is copied into folders of the test's own that such a user can reach,
   // wherever the build lives.
   int uid = getuid() == 0 ? 65534 : -1;
   std::string program = dir + "/quillomarsh", readOnly = dir + "/read-only", lock = dir + "/lock";
+  std::string state = dir + "/state";
   ASSERT_TRUE(std::filesystem::copy_file(PROGRAM_PATH, program));
   ASSERT_EQ(mkdir(readOnly.c_str(), 0755), 0);
   ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
   CopySprites(readOnly);
   ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
   ASSERT_EQ(chmod(program.c_str(), 0755), 0);
   ASSERT_EQ(chmod(readOnly.c_str(), 0555), 0);
   if (uid >= 0) {
     ASSERT_EQ(chown(lock.c_str(), uid, uid), 0);
+    ASSERT_EQ(chown(state.c_str(), uid, uid), 0);
   }
   setenv("XDG_RUNTIME_DIR", lock.c_str(), 1);
+  if (haveState) {
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", readOnly.c_str(), 1);  // ~/.local/state cannot be made there either
+  }
 
   pid_t first = Start(uid, readOnly, program);
   // With no log to read, the lock it holds says it has started, and a refused second copy that
@@ -198,13 +233,29 @@ TEST_F(ProgramTest, RunsInAReadOnlyDirectoryWithoutALog) {
   kill(first, SIGTERM);  // ends its frame loop, so 0 says the loop was running
   EXPECT_EQ(WaitForExit(first), 0);
   EXPECT_NE(access((readOnly + "/Log.txt").c_str(), F_OK), 0);
+  std::string log = ReadFile(state + "/quillomarsh/Log.txt");
+  if (haveState) {
+    EXPECT_NE(log.find("the current directory cannot be written: the log is kept in " + state +
+                       "/quillomarsh/"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("sprite \"ubo1.jpg\" loaded"), std::string::npos) << log;
+  } else {
+    EXPECT_EQ(log, "");
+  }
   chmod(readOnly.c_str(), 0755);
 }
 
-TEST_F(ProgramTest, FailedStartExitsWithMinusOne) {
+INSTANTIATE_TEST_SUITE_P(StateFolder, ReadOnlyDirectoryTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Given" : "NoneToBeHad"; });
+
+// A start that fails says why in the log and, in one line naming the program, on stderr.
+TEST_F(ProgramTest, FailedStartExitsWithMinusOneAndSaysWhyOnStderr) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   EXPECT_EQ(WaitForExit(Start()), 255);
   EXPECT_NE(ReadFile(dir + "/Log.txt").find("cannot start SDL"), std::string::npos);
+  EXPECT_NE(Errors().find("Quillomarsh: cannot start: cannot start SDL: "), std::string::npos)
+      << Errors();
 }
 
 TEST_F(ProgramTest, WithoutADisplayItExitsWithMinusOneInsteadOfRunningUnseen) {
@@ -213,6 +264,9 @@ TEST_F(ProgramTest, WithoutADisplayItExitsWithMinusOneInsteadOfRunningUnseen) {
   unsetenv("WAYLAND_DISPLAY");
   EXPECT_EQ(WaitForExit(Start()), 255);
   EXPECT_NE(ReadFile(dir + "/Log.txt").find("no display"), std::string::npos);
+  EXPECT_NE(Errors().find("Quillomarsh: cannot start: no display to open the window on\n"),
+            std::string::npos)
+      << Errors();
 }
 
 }  // namespace

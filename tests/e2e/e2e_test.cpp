@@ -113,9 +113,23 @@ class EndToEnd : public ::testing::Test {
     return other != nullptr ? other : PROGRAM_PATH;
   }
 
+  static bool IsWindowsProgram() { return std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr; }
+
+  // The Windows program copied alone into a folder of the test's own, where no sprites are
+  // beside it (a Windows program looks there for what the current directory lacks).
+  std::string LoneWindowsProgram() {
+    std::string folder = root + "/alone";
+    mkdir(folder.c_str(), 0755);
+    std::string copy = folder + "/quillomarsh.exe";
+    std::ifstream in(ProgramPath(), std::ios::binary);
+    std::ofstream(copy, std::ios::binary) << in.rdbuf();
+    return copy;
+  }
+
   // Starts the program and waits for its window.
-  void Start(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-    program = std::make_unique<ProgramRun>(ProgramPath(), workDir, lockDir, display, environment);
+  void Start(const std::vector<std::pair<std::string, std::string>>& environment = {},
+             const std::string& path = ProgramPath()) {
+    program = std::make_unique<ProgramRun>(path, workDir, lockDir, display, environment);
     ASSERT_TRUE(window.Find(60s)) << "no window appeared";
   }
 
@@ -540,6 +554,9 @@ TEST_F(EndToEnd, SecondCopyExitsAtOnceAndTheFirstRunsOn) {
   std::string firstLog = program->Log();
   ProgramRun second(ProgramPath(), workDir, lockDir, display);
   EXPECT_EQ(second.WaitForExit(10s), 255);
+  EXPECT_NE(second.Output().find("Quillomarsh: cannot start: another copy is already running"),
+            std::string::npos)
+      << second.Output();
   EXPECT_EQ(window.CountWindowsNamedLikeIt(), 1);
   EXPECT_EQ(program->Log().rfind(firstLog, 8), 0u) << "the second copy touched the first's log";
   EXPECT_TRUE(program->Running());
@@ -595,7 +612,7 @@ TEST_F(EndToEnd, XServerGoingAwayEndsTheProgramPromptlyWithAFailure) {
 }
 
 TEST_F(EndToEnd, WithoutSpritesTheFieldButtonsAndStemsStillWork) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Start({}, IsWindowsProgram() ? LoneWindowsProgram() : ProgramPath()));
   window.MovePointer(400, 300);
   ASSERT_TRUE(WaitFor(5s, [](const Screenshot& s) {
     return s.Count(kWhite, 0, 41, 639, 479, 8) == 640 * 439 &&
@@ -609,6 +626,43 @@ TEST_F(EndToEnd, WithoutSpritesTheFieldButtonsAndStemsStillWork) {
   for (const char* name : {"ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg"}) {
     EXPECT_NE(log.find(std::string("sprite \"") + name + "\" refused"), std::string::npos) << name;
   }
+}
+
+// Where the current directory takes no log (here a folder holds its name), the log goes to the
+// user's own folder for program state, and says so.
+TEST_F(EndToEnd, ALogTheCurrentDirectoryCannotTakeGoesToTheUsersStateFolder) {
+  UseTestSprites();
+  ASSERT_EQ(mkdir((workDir + "/Log.txt").c_str(), 0755), 0);
+  std::string state = root + "/state", logFolder = state + "/quillomarsh/";
+  if (IsWindowsProgram()) {
+    // Wine's local application data is in the prefix, under the user's name.
+    std::string users = std::string(std::getenv("WINEPREFIX")) + "/drive_c/users/";
+    std::string user = std::getenv("USER") != nullptr ? std::getenv("USER") : "root";
+    logFolder = users + user + "/AppData/Local/Quillomarsh/";
+    std::system(("rm -rf '" + logFolder + "'").c_str());
+  }
+  ASSERT_NO_FATAL_FAILURE(Start({{"XDG_STATE_HOME", state}}));
+  ASSERT_NO_FATAL_FAILURE(DropAt(300, 100));
+  window.Close();
+  EXPECT_EQ(program->WaitForExit(10s), 0);
+  std::ifstream in(logFolder + "Log.txt");
+  std::string log((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(log.find("the current directory cannot be written: the log is kept in "),
+            std::string::npos)
+      << logFolder << ": " << log;
+  EXPECT_NE(log.find("shut down after"), std::string::npos) << log;
+}
+
+// A Windows program started in a folder without sprites (from a shortcut elsewhere, a console)
+// finds the ones beside it.
+TEST_F(EndToEnd, TheWindowsProgramFindsTheSpritesBesideIt) {
+  if (!IsWindowsProgram()) GTEST_SKIP() << "an installed Linux program looks in share/quillomarsh";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  window.MovePointer(400, 300);
+  EXPECT_TRUE(WaitFor(5s, [](const Screenshot& s) { return !Near(s.At(400, 300), kWhite, 8); }))
+      << "no pointer sprite";
+  EXPECT_TRUE(program->WaitForLog("sprite \"ubo1.jpg\" loaded: 32x50, in Z:", 5s))
+      << program->Log();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The installed program started as the desktop would: its entry's Exec, in its entry's Path.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -20,11 +21,28 @@ std::string EntryValue(const std::string& entry, const std::string& key) {
   return "";
 }
 
-TEST(InstalledProgram, StartsFromItsDesktopEntryAndDrawsItsSprites) {
-  std::string entry = std::string(INSTALL_PREFIX) + "/share/applications/quillomarsh.desktop";
+// Started from its desktop entry (in the entry's Path, its sprites' folder), or typed into a
+// shell in some other folder: either way it finds and draws its sprites.
+struct StartCase {
+  const char* name;
+  bool fromTheEntry;
+  const char* logged;  // how the log says the first sprite was found ("%s": the prefix)
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class InstalledProgram : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(InstalledProgram, FindsAndDrawsItsSprites) {
+  std::string prefix = INSTALL_PREFIX;
+  std::string entry = prefix + "/share/applications/quillomarsh.desktop";
   std::string exec = EntryValue(entry, "Exec"), path = EntryValue(entry, "Path");
   ASSERT_FALSE(exec.empty()) << entry;
   ASSERT_FALSE(path.empty()) << entry;
+  std::string elsewhere = MakeTempDir();
+  if (!GetParam().fromTheEntry) path = elsewhere;
   VirtualDisplay display;
   ProgramWindow window(display);
   std::string lockDir = MakeTempDir();
@@ -54,8 +72,17 @@ TEST(InstalledProgram, StartsFromItsDesktopEntryAndDrawsItsSprites) {
   window.ReleaseButton(1);
   window.Close();
   EXPECT_EQ(run.WaitForExit(10s), 0);
-  EXPECT_NE(run.Log().find("sprite \"ubo1.jpg\" loaded: 32x50"), std::string::npos) << run.Log();
-  std::system(("rm -rf '" + lockDir + "'").c_str());
+  char logged[1024];
+  std::snprintf(logged, sizeof logged, GetParam().logged, prefix.c_str());
+  EXPECT_NE(run.Log().find(logged), std::string::npos) << run.Log();
+  std::system(("rm -rf '" + lockDir + "' '" + elsewhere + "'").c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, InstalledProgram,
+    ::testing::Values(StartCase{"FromItsDesktopEntry", true, "sprite \"ubo1.jpg\" loaded: 32x50\n"},
+                      StartCase{"FromAShellInAnotherFolder", false,
+                                "sprite \"ubo1.jpg\" loaded: 32x50, in %s/share/quillomarsh/\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "kit_log.h"
 #include "kit_random.h"
@@ -139,6 +140,12 @@ void KitPresent() {
 
 namespace {
 
+void ReportStartFailure(const char* reason) {
+  char line[1200];
+  std::snprintf(line, sizeof line, "%s: cannot start: %s", Settings().title, reason);
+  BackendReportStartFailure(line);
+}
+
 // Everything KitInit took, released in the reverse order: for KitEnd and for a start-up that
 // fails half-way, so that a retry in the same process starts afresh.
 void ReleaseEverything() {
@@ -158,12 +165,21 @@ int KitInit() {
   if (core.initialised) return 0;
   char note[600] = "";
   SingleCopy copy = BackendTakeSingleCopy(note, sizeof note);
-  if (copy == SingleCopy::Refused) return -1;
+  if (copy == SingleCopy::Refused) {
+    ReportStartFailure("another copy is already running");
+    return -1;
+  }
   OpenLog();
   Log("%s starting (%s)", Settings().title, BackendName());
+  if (LogFolder()[0] != '\0')
+    Log("the current directory cannot be written: the log is kept in %s", LogFolder());
   if (copy == SingleCopy::Unavailable) Log("running without the single-copy lock: %s", note);
   if (!BackendOpenWindow()) {
+    // The window step logged its reason last; whoever started the program is told it too.
+    char reason[1024];
+    std::snprintf(reason, sizeof reason, "%s", LastLogLine());
     Log("start-up failed");
+    ReportStartFailure(reason);
     ReleaseEverything();
     return -1;
   }

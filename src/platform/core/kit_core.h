@@ -102,15 +102,29 @@ void BackendShutdown();
 // Releases what keeps a second copy from starting, once the log is closed.
 void BackendReleaseSingleCopy();
 
-// The log file. OpenLogFile removes whatever is at "Log.txt" (a link itself, never its target)
-// and makes a new file there, refusing anything that appeared in its place meanwhile; false if it
-// cannot (the program runs without a log). WriteLogFile appends one whole line, ending and all.
-bool OpenLogFile();
+// The log file. OpenLogFile removes whatever is at "Log.txt" in `folder` ("" for the current
+// directory, else a path ending in its separator; a link itself, never its target) and makes a
+// new file there, refusing anything that appeared in its place meanwhile; false if it cannot.
+// WriteLogFile appends one whole line, ending and all.
+bool OpenLogFile(const char* folder);
 void WriteLogFile(const char* line, std::size_t length);
 void CloseLogFile();
 // The line ending the kit's system expects in a text file: "\n", or "\r\n" on Windows. A string
 // literal each kit defines, so constant; the check that flags it cannot see the definition.
 extern const char kLogLineEnd[];  // NOLINT(bugprone-dynamic-static-initializers)
+
+// The user's own folder for the program's state, made if need be, for a log the current
+// directory cannot take ($XDG_STATE_HOME/quillomarsh/, %LOCALAPPDATA%\Quillomarsh\): a path
+// ending in its separator, or false if there is none (the program then runs without a log).
+bool BackendUserStateFolder(char* folder, std::size_t size);
+// Tells the person who started the program why it could not start, on its error stream (stderr,
+// the console, the browser's console): one line, that names the program.
+void BackendReportStartFailure(const char* line);
+
+// The folder the program's own files were installed in (share/quillomarsh/ beside bin/, the
+// .exe's folder on Windows), ending in its separator, where sprites missing from the current
+// directory are looked for; false if it has none.
+bool BackendInstalledDataFolder(char* folder, std::size_t size);
 
 // Sprite files. ReadSpriteFile reads the whole of a regular file of at most maxBytes;
 // DecodeSpriteJpeg decodes data that passed the shared structure check, or says why not

@@ -1,6 +1,7 @@
 // The drawing calls and the sprites of every kit: the back buffer is RGB565 pixels in memory,
 // drawn by the rules of raster565.
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "kit_core.h"
@@ -68,11 +69,26 @@ void KitDrawSprite(int x, int y, SpriteHandle sprite, bool colorKey) {
 SpriteHandle KitLoadSprite(const char* fileName) {
   Rgb565Image image;
   char why[512];
-  if (!LoadSpriteImage(fileName, image, why, sizeof why)) {
-    Log("sprite \"%s\" refused: %s", fileName, why);
+  bool missing = false;
+  bool loaded = LoadSpriteImage(fileName, image, why, sizeof why, &missing);
+  // Nothing of that name here: an installed program finds its own in its data folder (one
+  // started from a shell in the home folder, say).
+  char folder[1024] = "";
+  if (!loaded && missing && !BackendInstalledDataFolder(folder, sizeof folder)) folder[0] = '\0';
+  if (folder[0] != '\0') {
+    char path[1300];
+    std::snprintf(path, sizeof path, "%s%s", folder, fileName);
+    char whyThere[512];
+    loaded = LoadSpriteImage(path, image, whyThere, sizeof whyThere, &missing);
+    if (!loaded && missing) folder[0] = '\0';  // not there either: the first reason stands
+    if (!loaded && !missing) std::snprintf(why, sizeof why, "%s", whyThere);
+  }
+  const char* from = folder[0] != '\0' ? ", in " : "";
+  if (!loaded) {
+    Log("sprite \"%s\" refused: %s%s%s", fileName, why, from, folder);
     return kNoSprite;
   }
-  Log("sprite \"%s\" loaded: %dx%d", fileName, image.width, image.height);
+  Log("sprite \"%s\" loaded: %dx%d%s%s", fileName, image.width, image.height, from, folder);
   sprites.push_back(MakeSprite565(std::move(image)));
   return static_cast<SpriteHandle>(sprites.size() - 1);
 }

@@ -16,13 +16,27 @@ constexpr std::size_t kLogLimitBytes = 1024 * 1024;
 bool logOpen = false;
 std::size_t logBytes = 0;
 std::chrono::steady_clock::time_point logStart;
+char logFolder[1024] = "";  // where the log is, when not in the current directory
+char lastLine[1024] = "";   // for a start-up that fails: its reason, told on stderr too
 
 }  // namespace
 
 void OpenLog() {
-  logOpen = OpenLogFile();
+  logFolder[0] = '\0';
+  logOpen = OpenLogFile("");
+  if (!logOpen && BackendUserStateFolder(logFolder, sizeof logFolder))
+    logOpen = OpenLogFile(logFolder);
+  if (!logOpen) logFolder[0] = '\0';
   logBytes = 0;
   logStart = std::chrono::steady_clock::now();
+}
+
+const char* LogFolder() {
+  return logFolder;
+}
+
+const char* LastLogLine() {
+  return lastLine;
 }
 
 void CloseLog() {
@@ -31,7 +45,6 @@ void CloseLog() {
 }
 
 void Log(const char* format, ...) {
-  if (!logOpen || logBytes > kLogLimitBytes) return;
   char line[1024];
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - logStart).count();
@@ -44,6 +57,9 @@ void Log(const char* format, ...) {
   va_end(arguments);
   std::size_t length = prefix + (body < 0 ? 0 : static_cast<std::size_t>(body));
   if (length > room - 1) length = room - 1;
+  std::memcpy(lastLine, line + prefix, length - prefix);
+  lastLine[length - prefix] = '\0';
+  if (!logOpen || logBytes > kLogLimitBytes) return;
   std::memcpy(line + length, kLogLineEnd, ending);
   length += ending;
   logBytes += length;

@@ -5,11 +5,16 @@
 
 #include "kit_core.h"
 
-bool LoadSpriteImage(const char* path, Rgb565Image& image, char* why, std::size_t whySize) {
+bool LoadSpriteImage(const char* path, Rgb565Image& image, char* why, std::size_t whySize,
+                     bool* missing) {
   std::vector<unsigned char> bytes;
   long long size = 0;
   char detail[256] = "";
-  switch (ReadSpriteFile(path, kSpriteMaxFileBytes, bytes, size, detail, sizeof detail)) {
+  SpriteFileRead read =
+      ReadSpriteFile(path, kSpriteMaxFileBytes, bytes, size, detail, sizeof detail);
+  if (missing != nullptr) *missing = read == SpriteFileRead::Missing;
+  switch (read) {
+    case SpriteFileRead::Missing:
     case SpriteFileRead::CannotOpen:
       std::snprintf(why, whySize, "cannot open: %s", detail);
       return false;

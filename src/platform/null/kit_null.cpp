@@ -85,12 +85,25 @@ void BackendReleaseSingleCopy() {}
 
 extern const char kLogLineEnd[] = "\n";
 
-bool OpenLogFile() {
+bool OpenLogFile(const char*) {
   return false;
 }
 
 void WriteLogFile(const char*, std::size_t) {}
 void CloseLogFile() {}
+
+bool BackendUserStateFolder(char*, std::size_t) {
+  return false;
+}
+
+// A port tells a failed start on whatever error stream its system has.
+void BackendReportStartFailure(const char* line) {
+  std::fprintf(stderr, "%s\n", line);
+}
+
+bool BackendInstalledDataFolder(char*, std::size_t) {
+  return false;
+}
 
 SpriteFileRead ReadSpriteFile(const char*, long, std::vector<unsigned char>&, long long&,
                               char* detail, std::size_t detailSize) {

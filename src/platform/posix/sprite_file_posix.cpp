@@ -15,8 +15,9 @@ SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsig
   // O_NONBLOCK so that a FIFO under the sprite's name cannot stall the program at open.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
+    bool missing = errno == ENOENT || errno == ENOTDIR;
     std::snprintf(detail, detailSize, "%s", std::strerror(errno));
-    return SpriteFileRead::CannotOpen;
+    return missing ? SpriteFileRead::Missing : SpriteFileRead::CannotOpen;
   }
   struct stat status;
   SpriteFileRead result = SpriteFileRead::Read;

@@ -12,6 +12,7 @@
 namespace {
 
 EM_JS(void, PageLogStart, (), { Quillomarsh.logStart(); });
+EM_JS(void, PageReportStartFailure, (const char* line), { console.error(UTF8ToString(line)); });
 EM_JS(void, PageLogLine, (const char* line, int length),
       { Quillomarsh.logLine(UTF8ToString(line, length)); });
 
@@ -39,9 +40,21 @@ EM_ASYNC_JS(int, PageDecode,
 
 extern const char kLogLineEnd[] = "\n";
 
-bool OpenLogFile() {
+bool OpenLogFile(const char*) {
   PageLogStart();
   return true;
+}
+
+bool BackendUserStateFolder(char*, std::size_t) {
+  return false;  // the page keeps the log itself, always
+}
+
+void BackendReportStartFailure(const char* line) {
+  PageReportStartFailure(line);
+}
+
+bool BackendInstalledDataFolder(char*, std::size_t) {
+  return false;  // the sprites are beside the page
 }
 
 void WriteLogFile(const char* line, std::size_t length) {

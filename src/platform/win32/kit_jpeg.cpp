@@ -28,12 +28,14 @@ struct ComPointer {
 
 SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
                               long long& size, char* detail, std::size_t detailSize) {
-  wchar_t wide[MAX_PATH];
-  winkit::Widen(path, wide, MAX_PATH);
+  wchar_t wide[2048];
+  winkit::Widen(path, wide, 2048);
   DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    std::snprintf(detail, detailSize, "No such file or directory");
-    return SpriteFileRead::CannotOpen;
+    DWORD error = GetLastError();
+    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    std::snprintf(detail, detailSize, missing ? "No such file or directory" : "error %lu", error);
+    return missing ? SpriteFileRead::Missing : SpriteFileRead::CannotOpen;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return SpriteFileRead::NotRegular;
   HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
