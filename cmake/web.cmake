@@ -26,12 +26,13 @@ endforeach()
 configure_file(res/icons/quillomarsh-32.png ${SITE_DIR}/icon-32.png COPYONLY)
 configure_file(/usr/share/doc/fonts-ipafont-gothic/copyright ${SITE_DIR}/FONT-LICENSE.txt COPYONLY)
 
-# The overlay's face: IPAGothic cut down to the characters the program shows (about 15 kB).
+# The overlay's face: IPAGothic cut down to the characters the program shows and renamed, as the
+# desktop programs carry it (about 15 kB).
 add_custom_command(OUTPUT ${SITE_DIR}/quillomarsh-gothic.woff
-  COMMAND /usr/bin/python3 -m fontTools.subset /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
-          --text-file=${CMAKE_SOURCE_DIR}/res/web/font-characters.txt --flavor=woff
-          --output-file=${SITE_DIR}/quillomarsh-gothic.woff
-  DEPENDS res/web/font-characters.txt
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/cut_face.py
+          /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+          ${CMAKE_SOURCE_DIR}/res/overlay-characters.txt ${SITE_DIR}/quillomarsh-gothic.woff woff
+  DEPENDS res/overlay-characters.txt scripts/cut_face.py
   COMMENT "Cutting the overlay's face down to the program's characters")
 add_custom_target(web_font ALL DEPENDS ${SITE_DIR}/quillomarsh-gothic.woff)
 

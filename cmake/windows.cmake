@@ -1,11 +1,13 @@
 # The native Windows program: the same game over the Win32 kit, one static .exe, and the game's
 # tests on the fake kit, run under Wine when cross-built.
+include(cmake/overlay_face.cmake)
 add_library(kit_win32 STATIC
   src/platform/win32/kit_window.cpp
   src/platform/win32/kit_jpeg.cpp
   src/platform/win32/kit_log.cpp
   src/platform/win32/kit_overlay.cpp
   src/platform/win32/kit_present.cpp
+  ${OVERLAY_FACE_SOURCE}
   $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 shell32 windowscodecs dwmapi uuid)
 
@@ -31,17 +33,28 @@ add_executable(kit_win32_tests tests/kit_win32_jpeg_test.cpp tests/kit_win32_ove
 target_include_directories(kit_win32_tests PRIVATE tests)
 target_link_libraries(kit_win32_tests PRIVATE kit_win32 gtest_main psapi)
 target_compile_definitions(kit_win32_tests PRIVATE JPEG_CASES_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data/jpeg")
+set(WINE_TEST_ENV "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
 foreach(test game_tests kit_unit_tests kit_win32_tests)
   target_link_options(${test} PRIVATE -static)
   add_test(NAME ${test} COMMAND ${test})
   set_tests_properties(${test} PROPERTIES TIMEOUT 600 ENVIRONMENT
-    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;${WINE_TEST_ENV};QUILLOMARSH_EXPECTED_FACE=IPAGothic")
 endforeach()
+# The messages on a system with no Japanese face: a prefix of its own whose fontconfig knows no
+# font at all (Debian's Wine brings none of its own), where the program's own face serves.
+set(NO_FACES_CONF ${CMAKE_BINARY_DIR}/no-faces/fonts.conf)
+file(WRITE ${NO_FACES_CONF} "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+  "<fontconfig><cachedir>${CMAKE_BINARY_DIR}/no-faces/cache</cachedir></fontconfig>\n")
+add_test(NAME kit_win32_overlay_without_japanese_faces
+  COMMAND kit_win32_tests --gtest_filter=Win32Overlay.*)
+set_tests_properties(kit_win32_overlay_without_japanese_faces PROPERTIES TIMEOUT 600 ENVIRONMENT
+  "WINEPREFIX=${CMAKE_BINARY_DIR}/no-faces/wineprefix;${WINE_TEST_ENV};FONTCONFIG_FILE=${NO_FACES_CONF};QUILLOMARSH_EXPECTED_FACE=Quillomarsh Gothic")
 
 # `cpack` in the build folder makes the ZIP: the program, its sprites and a short read-me.
 install(TARGETS quillomarsh RUNTIME DESTINATION .)
 install(FILES assets/ubo1.jpg assets/ubo2.jpg assets/ubo3.jpg assets/ubo4.jpg res/README-Windows.txt
         DESTINATION .)
+install(FILES /usr/share/doc/fonts-ipafont-gothic/copyright DESTINATION . RENAME FONT-LICENSE.txt)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Quillomarsh)
 set(CPACK_PACKAGE_FILE_NAME Quillomarsh-${PROJECT_VERSION}-windows-x64)

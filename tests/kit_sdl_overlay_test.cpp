@@ -1,5 +1,6 @@
 // The SDL kit's message overlay with different Japanese faces, each the only font of a private
-// fontconfig set-up: every line keeps to its own 16 rows, white on a black edge.
+// fontconfig set-up, and with the face the program carries where the set-up has none: every line
+// keeps to its own 16 rows, white on a black edge.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "platform/core/overlay_face.h"
+#include "platform/core/overlay_text.h"
 #include "platform/kit.h"
 #include "platform/sdl/kit_testing.h"
 #include "test_jpeg.h"
@@ -31,6 +37,12 @@ constexpr Face kVlGothic = {"VL Gothic", "/usr/share/fonts/truetype/vlgothic/VL-
                             "fonts-vlgothic"};
 constexpr Face kNotoSansCjk = {
     "Noto Sans CJK JP", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "fonts-noto-cjk"};
+
+// The program's own face, taken where fontconfig knows no Japanese one: none at all, or only a
+// Latin face.
+constexpr Face kNoFace = {"the program's own Quillomarsh Gothic", nullptr, ""};
+constexpr Face kDejaVuSans = {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                              "fonts-dejavu-core"};
 
 void PrintTo(const Face& face, std::ostream* out) {
   *out << face.name;
@@ -67,6 +79,7 @@ class OverlayFaceTest : public ::testing::Test {
   void OnlyFaces(const std::vector<Face>& faces) {
     std::string preferred;
     for (const Face& face : faces) {
+      if (face.file == nullptr) continue;
       ASSERT_EQ(access(face.file, R_OK), 0) << face.file << " is missing: install " << face.package;
       std::string link =
           dir + "/fonts/" + std::string(face.file).substr(std::string(face.file).rfind('/') + 1);
@@ -150,12 +163,64 @@ TEST_P(EveryFaceTest, EachLineKeepsToItsSixteenRowsWhiteOnABlackEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, EveryFaceTest,
-                         ::testing::Values(kIpaGothic, kVlGothic, kNotoSansCjk),
+                         ::testing::Values(kIpaGothic, kVlGothic, kNotoSansCjk, kNoFace),
                          [](const auto& info) {
-                           std::string name = info.param.name;
+                           std::string name = info.param.file != nullptr ? info.param.name
+                                                                         : "NoneButTheProgramsOwn";
                            std::erase(name, ' ');
                            return name;
                          });
+
+TEST_F(OverlayFaceTest, ALatinFaceAloneGivesWayToTheProgramsOwn) {
+  ASSERT_NO_FATAL_FAILURE(OnlyFaces({kDejaVuSans}));
+  ASSERT_NO_FATAL_FAILURE(StartKit());
+  EXPECT_NE(FontLogLine().find("the program's own Quillomarsh Gothic (Regular) at "),
+            std::string::npos)
+      << FontLogLine();
+  EXPECT_NE(FontLogLine().find(" pixels: the system has no Japanese face"), std::string::npos)
+      << FontLogLine();
+}
+
+// Every character of the game's string literals (its messages among them) and every printable
+// ASCII character is in the face the program carries: a new message cannot show a box.
+TEST(CarriedFace, HasEveryCharacterTheGameCanPrint) {
+  ASSERT_EQ(TTF_Init(), 0);
+  TTF_Font* face =
+      TTF_OpenFontRW(SDL_RWFromConstMem(kOverlayFace, static_cast<int>(kOverlayFaceSize)), 1, 16);
+  ASSERT_NE(face, nullptr) << TTF_GetError();
+  std::string text;
+  for (int c = 32; c < 127; c++)
+    text += static_cast<char>(c);
+  for (const char* file : {"src/creatures/creatures.cpp", "src/ui/kind_buttons.cpp",
+                           "src/app/frame_loop.cpp", "src/app/app_state.cpp"}) {
+    std::string source = ReadFile(std::string(SOURCE_DIR) + "/" + file);
+    ASSERT_FALSE(source.empty()) << file;
+    // The string literals: what is between quotes, outside comments.
+    bool quoted = false;
+    for (std::size_t i = 0; i < source.size(); i++) {
+      char c = source[i];
+      if (!quoted && c == '/' && i + 1 < source.size() && source[i + 1] == '/') {
+        i = source.find('\n', i);
+        if (i == std::string::npos) break;
+      } else if (c == '"' && (i == 0 || source[i - 1] != '\\') &&
+                 (i == 0 || source[i - 1] != '\'')) {
+        quoted = !quoted;
+      } else if (quoted) {
+        text += c;
+      }
+    }
+  }
+  char32_t codepoint = 0;
+  int checked = 0;
+  for (const char* at = text.c_str(); int length = DecodeUtf8(at, &codepoint); at += length) {
+    EXPECT_TRUE(TTF_GlyphIsProvided32(face, codepoint))
+        << "U+" << std::hex << static_cast<unsigned>(codepoint);
+    checked += codepoint >= 0x80;
+  }
+  EXPECT_GT(checked, 20) << "the messages' Japanese was not found";
+  TTF_CloseFont(face);
+  TTF_Quit();
+}
 
 TEST_F(OverlayFaceTest, IpaGothicIsTakenWhereverFontconfigWouldRankIt) {
   ASSERT_NO_FATAL_FAILURE(OnlyFaces({kVlGothic, kIpaGothic}));

@@ -2,6 +2,7 @@
 // drawn once and kept give exactly the pixels of the line drawn whole, edge and all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/core/message_overlay.h"
@@ -49,6 +50,15 @@ TEST(Win32Overlay, EveryLineIsThePixelsOfGdiDrawingItWhole) {
   ASSERT_NE(back, nullptr);
   SelectObject(kit.memoryDc, back);
   ASSERT_TRUE(winkit::OpenOverlayFont());
+  // The face the system offers, or, on one with no Japanese face, the program's own: the test
+  // run says which it set up.
+  wchar_t got[LF_FACESIZE] = L"";
+  GetTextFaceW(kit.memoryDc, LF_FACESIZE, got);
+  char face[LF_FACESIZE * 3] = "";
+  WideCharToMultiByte(CP_UTF8, 0, got, -1, face, sizeof face, nullptr, nullptr);
+  const char* expected = std::getenv("QUILLOMARSH_EXPECTED_FACE");
+  ASSERT_NE(expected, nullptr) << "the test run names the face it expects";
+  EXPECT_STREQ(face, expected);
 
   // Kana and kanji, digits and brackets, Latin letters with descenders, a tab, a line the right
   // edge breaks, and the last characters before the edge.

@@ -12,6 +12,7 @@ expected=(
   share/applications/quillomarsh.desktop
   share/metainfo/io.github.quillomarsh.Quillomarsh.metainfo.xml
   share/man/man6/quillomarsh.6.gz
+  share/doc/quillomarsh/FONT-LICENSE.txt
 )
 for side in 32 48 64 128 256; do expected+=("share/icons/hicolor/${side}x${side}/apps/quillomarsh.png"); done
 status=0

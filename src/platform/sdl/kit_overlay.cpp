@@ -1,5 +1,6 @@
-// The SDL kit's message overlay: a Japanese font found through fontconfig, glyphs rasterised
-// once by SDL2_ttf and kept, and the lines blitted over every presented frame.
+// The SDL kit's message overlay: a Japanese font found through fontconfig (or, on a machine
+// without one, the face the program carries), glyphs rasterised once by SDL2_ttf and kept, and
+// the lines blitted over every presented frame.
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "kit_sdl.h"
 #include "platform/core/message_overlay.h"
+#include "platform/core/overlay_face.h"
 #include "platform/kit.h"
 
 namespace sdlkit {
@@ -20,10 +22,19 @@ constexpr int kEdgePixels = 1;
 constexpr int kFallbackAdvance = 8;  // measures text when no font could be opened
 constexpr char32_t kJapaneseProbe[] = {U'ペ', U'草', U'犬', U'攻'};
 
+// A face in a file, or (an empty path) the one the program carries.
 struct FontFile {
   char path[1024];
   int index;
 };
+
+TTF_Font* OpenFace(const FontFile& file, int pixels) {
+  if (file.path[0] == '\0') {
+    SDL_RWops* memory = SDL_RWFromConstMem(kOverlayFace, static_cast<int>(kOverlayFaceSize));
+    return memory != nullptr ? TTF_OpenFontIndexRW(memory, 1, pixels, 0) : nullptr;
+  }
+  return TTF_OpenFontIndex(file.path, pixels, file.index);
+}
 
 bool CoversJapanese(FcPattern* font) {
   FcCharSet* characters = nullptr;
@@ -129,8 +140,8 @@ void CloseFonts() {
 bool OpenFontsAt(const FontFile& file, int pixels) {
   State& kit = Kit();
   CloseFonts();
-  kit.font = TTF_OpenFontIndex(file.path, pixels, file.index);
-  kit.edgeFont = TTF_OpenFontIndex(file.path, pixels, file.index);
+  kit.font = OpenFace(file, pixels);
+  kit.edgeFont = OpenFace(file, pixels);
   if (kit.font == nullptr || kit.edgeFont == nullptr) return false;
   TTF_SetFontOutline(kit.edgeFont, kEdgePixels);
   return true;
@@ -180,24 +191,33 @@ int GlyphAdvance(char32_t codepoint, void*) {
 bool OpenOverlayFont() {
   State& kit = Kit();
   MessagesStart(Settings().width, GlyphAdvance, nullptr);
-  FontFile file;
+  FontFile file = {};
   bool coversJapanese = false;
-  if (!FindJapaneseFont(file, coversJapanese)) {
-    Log("font: fontconfig found none; messages will not be shown");
-    return false;
-  }
+  // Without a Japanese face of the system's, the messages are drawn in the one the program
+  // carries (a minimal install, a container): it has every character they use.
+  const char* whyCarried = nullptr;
+  if (!FindJapaneseFont(file, coversJapanese))
+    whyCarried = "fontconfig knows no face";
+  else if (!coversJapanese)
+    whyCarried = "the system has no Japanese face";
+  if (whyCarried != nullptr) file = {};
   if (TTF_Init() != 0) {
     Log("font: cannot start SDL_ttf: %s", TTF_GetError());
     return false;
   }
   if (!OpenFontsSizedToTheLine(file)) {
-    Log("font: cannot open %s: %s", file.path, TTF_GetError());
+    Log("font: cannot open %s: %s", file.path[0] != '\0' ? file.path : kOverlayFaceName,
+        TTF_GetError());
     CloseOverlayFont();
     return false;
   }
-  Log("font: %s (%s %s) at %d pixels%s", file.path, TTF_FontFaceFamilyName(kit.font),
-      TTF_FontFaceStyleName(kit.font), kit.fontPixels,
-      coversJapanese ? "" : "; it lacks Japanese characters, messages will show boxes");
+  if (whyCarried != nullptr) {
+    Log("font: the program's own %s (%s) at %d pixels: %s", kOverlayFaceName,
+        TTF_FontFaceStyleName(kit.font), kit.fontPixels, whyCarried);
+  } else {
+    Log("font: %s (%s %s) at %d pixels", file.path, TTF_FontFaceFamilyName(kit.font),
+        TTF_FontFaceStyleName(kit.font), kit.fontPixels);
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "kit_win32.h"
 #include "platform/core/message_overlay.h"
+#include "platform/core/overlay_face.h"
 #include "platform/kit.h"
 
 namespace winkit {
@@ -164,15 +165,29 @@ bool OpenOverlayFont() {
     wanted.lfCharSet = SHIFTJIS_CHARSET;
     wchar_t face[LF_FACESIZE] = L"";
     EnumFontFamiliesExW(kit.memoryDc, &wanted, NoteJapaneseFace, reinterpret_cast<LPARAM>(face), 0);
-    if (face[0] == L'\0' || !TryFace(face)) TryFace(L"MS Shell Dlg");
+    found = face[0] != L'\0' && TryFace(face);
   }
+  // No Japanese face on this system (an English Windows without the supplemental fonts): the one
+  // the program carries, added for this process alone.
+  bool carried = false;
+  if (!found) {
+    DWORD faces = 0;
+    kit.carriedFace = AddFontMemResourceEx(const_cast<unsigned char*>(kOverlayFace),
+                                           static_cast<DWORD>(kOverlayFaceSize), nullptr, &faces);
+    wchar_t own[LF_FACESIZE];
+    Widen(kOverlayFaceName, own, LF_FACESIZE);
+    carried = found = kit.carriedFace != nullptr && TryFace(own);
+  }
+  if (!found) TryFace(L"MS Shell Dlg");
   wchar_t got[LF_FACESIZE] = L"";
   GetTextFaceW(kit.memoryDc, LF_FACESIZE, got);
   char name[LF_FACESIZE * 3] = "";
   WideCharToMultiByte(CP_UTF8, 0, got, -1, name, sizeof name, nullptr, nullptr);
   TEXTMETRICW metrics = {};
   GetTextMetricsW(kit.memoryDc, &metrics);
-  Log("font: %s, %ld pixels high", name, static_cast<long>(metrics.tmHeight));
+  Log("font: %s%s, %ld pixels high", carried ? "the program's own " : "", name,
+      static_cast<long>(metrics.tmHeight));
+  if (carried) Log("font: the system has no Japanese face");
   MessagesStart(Settings().width, Advance, nullptr);
   if (!OpenGlyphCell()) {
     Log("font: cannot make a cell to draw characters in; messages will not be shown");
@@ -189,6 +204,8 @@ void CloseOverlayFont() {
   if (kit.font != nullptr) DeleteObject(kit.font);
   kit.font = nullptr;
   kit.oldFont = nullptr;
+  if (kit.carriedFace != nullptr) RemoveFontMemResourceEx(kit.carriedFace);
+  kit.carriedFace = nullptr;
 }
 
 }  // namespace winkit
