@@ -1,7 +1,10 @@
 # The web build: the same game over the web kit in WebAssembly, a folder any static web server
 # can host (build-web/site/) and a ZIP of it, and the game's tests run under Node.
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(WEB_FLAGS -sASYNCIFY -sMINIFY_HTML=0 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
+# The memory grows as sprites need it (a 4096 x 4096 one takes 96 MiB while it is decoded), up to
+# a bound past which a sprite is refused rather than the page brought down.
+set(WEB_FLAGS -sASYNCIFY -sMINIFY_HTML=0 -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
+    -sMAXIMUM_MEMORY=1073741824 -sABORTING_MALLOC=0 -sTOTAL_STACK=1048576
     "-sASYNCIFY_IMPORTS=['PageTakeLock','PageNextFrame','PageWaitForChange','PageSleep','PageFetch','PageDecode']")
 
 add_library(kit_web STATIC
@@ -47,6 +50,11 @@ endforeach()
 foreach(test game_tests kit_unit_tests)
   add_test(NAME ${test} COMMAND node --no-experimental-fetch $<TARGET_FILE:${test}>)
 endforeach()
+
+# The page's own static server, for `make serve`.
+add_test(NAME web_serve COMMAND node --test tests/web/serve.test.mjs
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(web_serve PROPERTIES LABELS web TIMEOUT 120)
 
 # The page in Debian's Chromium, driven by Playwright (tests/web/, after `npm ci` there).
 add_test(NAME web_site COMMAND node --test --test-concurrency=1 tests/web/site.test.mjs

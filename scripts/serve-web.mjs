@@ -2,28 +2,47 @@
 // and prints its address. Usage: node scripts/serve-web.mjs [folder] [port]. Tests import serve().
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
-import { extname, join, normalize, resolve } from 'node:path';
+import { extname, join, normalize, resolve, sep } from 'node:path';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.jpg': 'image/jpeg', '.png': 'image/png', '.woff': 'font/woff', '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
+
+function answer(response, status, text) {
+  response.writeHead(status, { 'Content-Type': 'text/plain' });
+  response.end(text + '\n');
+}
+
+// The file under `root` a request's path names, or null for a path that is not one: badly
+// encoded, with a NUL, or leading out of the folder (to a sibling whose name starts the same, too).
+function fileFor(root, url) {
+  let path;
+  try {
+    path = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+  } catch {
+    return null;
+  }
+  if (path.includes('\0')) return null;
+  const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+  return file.startsWith(root + sep) ? file : null;
+}
 
 // Starts serving `folder` on `port` (0: any free one); resolves to the server once it listens.
 export function serve(folder, port = 0) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    const file = fileFor(root, request.url);
+    if (file === null) return answer(response, 400, 'bad request');
     try {
-      if (!file.startsWith(root) || !(await stat(file)).isFile()) throw new Error('not a file');
+      if (!(await stat(file)).isFile()) throw new Error('not a file');
       const body = await readFile(file);
       response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
                                 'Content-Length': body.length, 'Cache-Control': 'no-cache' });
       response.end(body);
     } catch {
-      response.writeHead(404, { 'Content-Type': 'text/plain' });
-      response.end('not found\n');
+      answer(response, 404, 'not found');
     }
   });
   return new Promise((done) => server.listen(port, '127.0.0.1', () => done(server)));

@@ -34,6 +34,7 @@ constexpr JpegFileCase kJpegFileCases[] = {
     {"extraneous-bytes.jpg", true, ""},   // bytes between segments
     {"jfif-version-2.jpg", true, ""},     // an unknown JFIF version
     {"adobe-transform-7.jpg", true, ""},  // an unknown Adobe colour transform
+    {"exif-rotated.jpg", true, ""},       // drawn as stored, not as Exif would turn it
     {"truncated.jpg", false, "Premature end of JPEG file"},  // pixels past the end are missing
     {"corrupt-scan.jpg", false, "Corrupt JPEG data"},        // pixels after the damage are guessed
 };

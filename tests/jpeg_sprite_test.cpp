@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KindCase{"Rgb", JpegKind::Rgb, {255, 0, 0}, {0, 0, 255}},
                       KindCase{"Progressive", JpegKind::Progressive, {0, 200, 0}, {250, 250, 250}},
                       KindCase{"Grayscale", JpegKind::Grayscale, {200, 200, 200}, {40, 40, 40}},
-                      KindCase{"AdobeCmyk", JpegKind::AdobeCmyk, {255, 0, 0}, {0, 128, 255}},
-                      KindCase{"Arithmetic", JpegKind::Arithmetic, {0, 0, 0}, {255, 255, 0}}),
+                      KindCase{"AdobeCmyk", JpegKind::AdobeCmyk, {255, 0, 0}, {0, 128, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegSprite, BlackStaysExactlyZeroSoTheColourKeyTakesIt) {

@@ -71,6 +71,18 @@ inline auto CopyOf(const char* file) {
   };
 }
 
+// The plain picture with its frame header's marker changed: another process of coding.
+inline auto FrameMarker(unsigned char marker) {
+  return Changed([=](SpriteBytes& bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i++) {
+      if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+        bytes[i + 1] = marker;
+        return;
+      }
+    }
+  });
+}
+
 // The plain picture with its frame header's precision, height and width changed.
 inline auto FrameHeader(int precision, int height, int width) {
   return Changed([=](SpriteBytes& bytes) {
@@ -131,6 +143,13 @@ inline std::vector<SpriteFileCase> SpriteFileCases() {
        kQuickSeconds, kSmallMiB},
       {"TwelveBitSamples", FrameHeader(12, 40, 48),
        "not a usable JPEG: Unsupported JPEG data precision 12", kQuickSeconds, kSmallMiB},
+      // Processes some decoders take and others do not: refused by every kit alike.
+      {"ArithmeticCoded", CopyOf("arithmetic.jpg"),
+       "not a usable JPEG: Unsupported JPEG process: SOF type 0xc9", kQuickSeconds, kSmallMiB},
+      {"Lossless", FrameMarker(0xC3), "not a usable JPEG: Unsupported JPEG process: SOF type 0xc3",
+       kQuickSeconds, kSmallMiB},
+      {"Hierarchical", FrameMarker(0xC5),
+       "not a usable JPEG: Unsupported JPEG process: SOF type 0xc5", kQuickSeconds, kSmallMiB},
   };
 }
 

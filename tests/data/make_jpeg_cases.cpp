@@ -73,6 +73,23 @@ Bytes UnknownAdobeTransform() {
   return Insert(bytes, app0, adobe);
 }
 
+// A camera's picture held sideways: an Exif segment, in place of the JFIF one, whose orientation
+// (6) asks a viewer to turn it a quarter clockwise. Sprites are drawn as stored.
+Bytes ExifRotated() {
+  Bytes bytes = Picture();
+  std::size_t app0 = Find(bytes, 0xE0);
+  std::size_t length = bytes[app0 + 2] * 256 + bytes[app0 + 3];
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(app0),
+              bytes.begin() + static_cast<std::ptrdiff_t>(app0 + 2 + length));
+  Bytes exif = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0x00, 0x00,  // APP1, "Exif"
+                'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,              // TIFF, big-endian
+                0x00, 0x01,                                                  // one entry:
+                0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,              // Orientation, SHORT
+                0x00, 0x06, 0x00, 0x00,                                      // 6
+                0x00, 0x00, 0x00, 0x00};                                     // no next IFD
+  return Insert(bytes, app0, exif);
+}
+
 // The file cut off half-way through its picture data.
 Bytes Truncated() {
   Bytes bytes = Picture();
@@ -148,5 +165,7 @@ int main(int argc, char** argv) {
   WriteFile(dir + "/truncated.jpg", Truncated());
   WriteFile(dir + "/corrupt-scan.jpg", CorruptScan());
   WriteFile(dir + "/largest.jpg", Largest());
+  WriteFile(dir + "/exif-rotated.jpg", ExifRotated());
+  WriteFile(dir + "/arithmetic.jpg", Picture(JpegKind::Arithmetic));
   return 0;
 }

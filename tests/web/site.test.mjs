@@ -285,3 +285,83 @@ test('missing and broken sprites are refused with a log line and the game runs o
   await press(page, 300, 100);
   await waitFor(page, () => stemColumns(300, 340).length > 0);
 });
+
+// A second button pressed or let go while another is held comes as a pointermove: the buttons
+// the kit reads follow every event, in either order of a chord.
+for (const [first, second] of [['left', 'right'], ['right', 'left']]) {
+  test(`a chord of ${first} then ${second}, let go in the same order, leaves no button held`, async () => {
+    const page = await openGame(await startSite());
+    const bit = { left: 1, right: 2 };
+    const held = async (want) => {
+      await waitFor(page, (want) => Quillomarsh.heldButtons() === want, want);
+    };
+    const p = await at(page, 300, 200);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down({ button: first });
+    await held(bit[first]);
+    await page.mouse.down({ button: second });
+    await held(3);
+    await page.mouse.up({ button: first });
+    await held(bit[second]);
+    await page.mouse.up({ button: second });
+    await held(0);
+    // And nothing pours on: frames pass with no birth message.
+    await framesPass(page, 10);
+    assert.equal(await page.evaluate(() => Quillomarsh.heldButtons()), 0);
+  });
+}
+
+// The picture of the largest size a sprite may have takes memory the page grows to give.
+test('a sprite of 4096 x 4096 loads and the game runs on', async () => {
+  const url = await startSite(async (folder) => {
+    await cp(resolve('tests/data/jpeg/largest.jpg'), join(folder, 'ubo1.jpg'));
+  });
+  const page = await openGame(url);
+  assert.match(await log(page), /sprite "ubo1\.jpg" loaded: 4096x4096/);
+  // A creature dropped at 300, 100 covers all below and right of it in the picture's one colour.
+  await press(page, 300, 100);
+  await waitFor(page, () => countColour([200, 120, 40], 300, 150, 639, 479, 16) > 300 * 300);
+});
+
+// A camera's sideways picture is drawn as stored, as every kit draws it, not turned as its Exif
+// orientation says.
+test('a sprite with an Exif orientation is drawn as stored', async () => {
+  const url = await startSite(async (folder) => {
+    for (const name of ['ubo3.jpg', 'ubo4.jpg'])
+      await cp(resolve('tests/data/jpeg/exif-rotated.jpg'), join(folder, name));
+  });
+  const page = await openGame(url);
+  assert.match(await log(page), /sprite "ubo3\.jpg" loaded: 128x128/);
+  // The pointer sprite's pixel (5, 5) and (5, 120): the picture's colour (2x, 2y, 255 - x - y/2)
+  // there, where a turned picture would show another.
+  const p = await at(page, 400, 300);
+  await page.mouse.move(p.x, p.y);
+  const left = 400 - 148, top = 300 - 145;
+  await waitFor(page, ([x, y]) => countColour([10, 10, 250], x, y, x, y, 16) === 1, [left + 5, top + 5]);
+  assert.equal(await page.evaluate(([x, y]) => countColour([10, 240, 190], x, y, x, y, 16), [left + 5, top + 120]), 1);
+});
+
+// The screen is kept awake while the game runs, and let sleep while it is paused.
+test('a wake lock is held while playing and let go while paused', async () => {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
+  open.push(() => context.close());
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    window.wakeLocks = [];  // what the page asked for and let go, in order
+    Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: {
+      request: async (type) => {
+        window.wakeLocks.push('request ' + type);
+        const listeners = [];
+        return { release: async () => { window.wakeLocks.push('release'); listeners.forEach((f) => f()); },
+                 addEventListener: (name, f) => listeners.push(f) };
+      } } });
+  });
+  await page.addInitScript(kHelpers);
+  await page.goto(await startSite());
+  await waitFor(page, () => window.Quillomarsh && Quillomarsh.log().includes('first frame shown'));
+  await waitFor(page, () => wakeLocks.join() === 'request screen');
+  await page.evaluate(() => { document.hasFocus = () => false; window.dispatchEvent(new Event('blur')); });
+  await waitFor(page, () => wakeLocks.join() === 'request screen,release');
+  await page.evaluate(() => { document.hasFocus = () => true; window.dispatchEvent(new Event('focus')); });
+  await waitFor(page, () => wakeLocks.join() === 'request screen,release,request screen');
+});

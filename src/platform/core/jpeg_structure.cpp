@@ -15,6 +15,13 @@ bool IsFrameHeader(unsigned char marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// The processes every kit's decoder takes: baseline (C0), extended (C1) and progressive (C2),
+// Huffman-coded. The lossless, hierarchical and arithmetic-coded ones are refused by all alike,
+// although libjpeg would decode some of them, as the system decoders elsewhere do not.
+bool IsDecodedEverywhere(unsigned char marker) {
+  return marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
+}
+
 bool Refuse(char* why, std::size_t whySize, const char* reason) {
   std::snprintf(why, whySize, "%s", reason);
   return false;
@@ -53,6 +60,10 @@ bool CheckJpegStructure(const unsigned char* data, std::size_t size, char* why,
     if (size - at < length) return Refuse(why, whySize, kPrematureEnd);
     const unsigned char* segment = data + at + 2;
     if (IsFrameHeader(marker)) {
+      if (!IsDecodedEverywhere(marker)) {
+        std::snprintf(why, whySize, "Unsupported JPEG process: SOF type 0x%02x", marker);
+        return false;
+      }
       if (length < 8) return Refuse(why, whySize, "Bogus marker length");
       unsigned precision = segment[0];
       unsigned height = segment[1] << 8 | segment[2], width = segment[3] << 8 | segment[4];

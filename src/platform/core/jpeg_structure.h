@@ -10,7 +10,8 @@ constexpr int kSpriteMaxSide = 4096;                     // bigger pictures are 
 
 // Walks the JPEG's segments and picture data without decoding them. False, with the reason in
 // why ("Not a JPEG file: ...", "picture of 5000x40 is over 4096x4096", "Premature end of JPEG
-// file", "Corrupt JPEG data: ..."), for data that is not a JPEG of 8-bit samples within the size
+// file", "Corrupt JPEG data: ...", "Unsupported JPEG process: SOF type 0xc9"), for data that is
+// not a baseline, extended or progressive Huffman-coded JPEG of 8-bit samples within the size
 // limits, that ends before its last picture data does, or whose picture data is broken by a
 // marker that does not belong there: a decoder would fill what follows with gray.
 bool CheckJpegStructure(const unsigned char* data, std::size_t size, char* why,

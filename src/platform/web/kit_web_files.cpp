@@ -2,8 +2,11 @@
 // and the sprites fetched from the page's folder and decoded by the browser's own decoder.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
@@ -79,15 +82,53 @@ SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsig
   return bytes.empty() ? SpriteFileRead::Empty : SpriteFileRead::Read;
 }
 
+namespace {
+
+// The data without its Exif segments: the browser would turn the picture as their orientation
+// says (createImageBitmap no longer takes "imageOrientation: 'none'"), while every other kit
+// draws a sprite as stored.
+std::vector<unsigned char> WithoutExif(const unsigned char* data, std::size_t size) {
+  std::vector<unsigned char> kept(data, data + size);
+  std::size_t at = 2;  // after the start of image, which the structure check has seen
+  while (at + 4 <= kept.size() && kept[at] == 0xFF) {
+    unsigned char marker = kept[at + 1];
+    if (marker == 0xDA || marker == 0xD9) break;  // the picture data: no more segments before it
+    std::size_t length = static_cast<std::size_t>(kept[at + 2] << 8 | kept[at + 3]);
+    if (length < 2 || at + 2 + length > kept.size()) break;
+    bool exif = marker == 0xE1 && length >= 8 && std::memcmp(&kept[at + 4], "Exif\0\0", 6) == 0;
+    if (exif) {
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at),
+                 kept.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+    } else {
+      at += 2 + length;
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
 bool DecodeSpriteJpeg(const unsigned char* data, std::size_t size, Rgb565Image& image, char* why,
                       std::size_t whySize) {
   unsigned char* rgba = nullptr;
   int width = 0, height = 0;
   char reason[256] = "";
-  if (!PageDecode(data, static_cast<int>(size), &rgba, &width, &height, reason, sizeof reason)) {
+  std::vector<unsigned char> stored = WithoutExif(data, size);
+  if (!PageDecode(stored.data(), static_cast<int>(stored.size()), &rgba, &width, &height, reason,
+                  sizeof reason)) {
     std::snprintf(why, whySize, "not a usable JPEG: %s", reason);
     return false;
   }
+  // Memory is checked, not assumed: a picture it cannot hold is refused, the page runs on.
+  std::size_t bytes = static_cast<std::size_t>(width) * height * sizeof(std::uint16_t);
+  void* room = std::malloc(bytes);
+  if (room == nullptr) {
+    std::free(rgba);
+    std::snprintf(why, whySize, "not a usable JPEG: not enough memory for its %dx%d pixels", width,
+                  height);
+    return false;
+  }
+  std::free(room);
   image.width = width;
   image.height = height;
   image.pixels.resize(static_cast<std::size_t>(width) * height);

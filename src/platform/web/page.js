@@ -14,6 +14,8 @@ var Quillomarsh = (function () {
   var framesShown = 0;
   var frameWork = new Float64Array(600), frameCount = 0, workStarted = 0;  // for the benchmark
   var mouseButtons = 0;
+  var mouseOnCanvas = false;  // a press began on the canvas and some button is still down
+  var wakeLock = null, wakeLockWanted = false;
 
   function set(field, value) { HEAP32[(input >> 2) + field] = value; }
   function get(field) { return HEAP32[(input >> 2) + field]; }
@@ -49,7 +51,35 @@ var Quillomarsh = (function () {
 
   function updateButtons() { set(2, mouseButtons | touchButtons()); }
 
-  var kButtonBits = [1, 4, 2];  // DOM buttons left, middle, right to the kit's bits
+  // The mouse's buttons as every pointer event tells them (DOM's left 1, right 2, middle 4 are
+  // the kit's bits too): a button pressed while another is held, or let go while another stays,
+  // comes as a pointermove, not as a pointerdown or pointerup. Presses that began off the canvas
+  // (on the page around it) do not count.
+  function mouseFrom(e) {
+    if (!mouseOnCanvas) return;
+    mouseButtons = e.type === 'pointercancel' ? 0 : e.buttons & 7;
+    if (mouseButtons === 0) mouseOnCanvas = false;
+    updateButtons();
+  }
+
+  // The screen is kept from blanking while the game runs; the lock is let go while it is paused
+  // (the browser lets it go itself when the page is hidden).
+  function keepAwake(wanted) {
+    wakeLockWanted = wanted;
+    if (!wanted && wakeLock) {
+      var held = wakeLock;
+      wakeLock = null;
+      held.release().catch(function () {});
+    } else if (wanted && !wakeLock && navigator.wakeLock) {
+      navigator.wakeLock.request('screen').then(function (lock) {
+        if (!wakeLockWanted) { lock.release().catch(function () {}); return; }
+        wakeLock = lock;
+        lock.addEventListener('release', function () { if (wakeLock === lock) wakeLock = null; });
+      }, function (error) {
+        console.log('[Log.txt] screen wake lock refused: ' + (error && error.name || error));
+      });
+    }
+  }
 
   function listen() {
     canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
@@ -59,32 +89,31 @@ var Quillomarsh = (function () {
       if (e.pointerType === 'touch') {
         touches.set(e.pointerId, true);
         if (touches.size === 1) place(e);
+        updateButtons();
       } else {
-        mouseButtons |= kButtonBits[e.button] || 0;
         place(e);
+        mouseOnCanvas = true;
+        mouseFrom(e);
       }
-      updateButtons();
     });
     var release = function (e) {
       if (e.pointerType === 'touch') {
         touches.delete(e.pointerId);
+        updateButtons();
       } else {
-        mouseButtons &= ~(kButtonBits[e.button] || 0);
-        if (e.type === 'pointercancel') mouseButtons = 0;
+        mouseFrom(e);
       }
-      updateButtons();
     };
     window.addEventListener('pointerup', release);
     window.addEventListener('pointercancel', release);
     window.addEventListener('pointermove', function (e) {
       if (e.pointerType !== 'touch' || touches.size === 1 && touches.has(e.pointerId)) place(e);
-      if (e.pointerType !== 'touch' && e.buttons === 0 && mouseButtons !== 0) {
-        mouseButtons = 0;  // let go outside the page
-        updateButtons();
-      }
+      if (e.pointerType !== 'touch') mouseFrom(e);
     });
     var activity = function () {
-      set(3, document.visibilityState === 'visible' && document.hasFocus() ? 1 : 0);
+      var active = document.visibilityState === 'visible' && document.hasFocus();
+      set(3, active ? 1 : 0);
+      keepAwake(active);
       notify();
     };
     document.addEventListener('visibilitychange', activity);
@@ -169,6 +198,8 @@ var Quillomarsh = (function () {
     },
     // Frames shown so far, however they are paced.
     framesMade: function () { return framesShown; },
+    // The buttons the kit reads now (1 left, 2 right, 4 middle), for the page's tests.
+    heldButtons: function () { return get(2); },
     // The last frames' main-thread times in milliseconds, oldest first.
     frameTimes: function () {
       var n = Math.min(frameCount, frameWork.length), times = [];
@@ -211,6 +242,7 @@ var Quillomarsh = (function () {
       var bytes = new Uint8Array(await response.arrayBuffer());
       if (bytes.length > maxBytes) { HEAP32[sizeOut >> 2] = bytes.length; return -2; }
       var at = _malloc(Math.max(bytes.length, 1));
+      if (!at) { stringToUTF8('not enough memory to read it', detail, detailSize); return -1; }
       HEAPU8.set(bytes, at);
       HEAP32[bytesOut >> 2] = at;
       HEAP32[sizeOut >> 2] = bytes.length;
@@ -230,6 +262,12 @@ var Quillomarsh = (function () {
       draw.drawImage(bitmap, 0, 0);
       var pixels = draw.getImageData(0, 0, bitmap.width, bitmap.height).data;
       var at = _malloc(pixels.length);
+      if (!at) {
+        stringToUTF8('not enough memory for its ' + bitmap.width + 'x' + bitmap.height + ' pixels',
+                     why, whySize);
+        bitmap.close();
+        return 0;
+      }
       HEAPU8.set(pixels, at);
       HEAP32[rgbaOut >> 2] = at;
       HEAP32[widthOut >> 2] = bitmap.width;
