@@ -26,7 +26,10 @@ set_property(TARGET quillomarsh APPEND PROPERTY LINK_DEPENDS
 foreach(sprite ubo1.jpg ubo2.jpg ubo3.jpg ubo4.jpg)
   configure_file(assets/${sprite} ${SITE_DIR}/${sprite} COPYONLY)
 endforeach()
-configure_file(res/icons/quillomarsh-32.png ${SITE_DIR}/icon-32.png COPYONLY)
+foreach(side 32 192 512)
+  configure_file(res/icons/quillomarsh-${side}.png ${SITE_DIR}/icon-${side}.png COPYONLY)
+endforeach()
+configure_file(res/web/manifest.webmanifest ${SITE_DIR}/manifest.webmanifest COPYONLY)
 configure_file(/usr/share/doc/fonts-ipafont-gothic/copyright ${SITE_DIR}/FONT-LICENSE.txt COPYONLY)
 
 # The overlay's face: IPAGothic cut down to the characters the program shows and renamed, as the
@@ -38,6 +41,15 @@ add_custom_command(OUTPUT ${SITE_DIR}/quillomarsh-gothic.woff
   DEPENDS res/overlay-characters.txt scripts/cut_face.py
   COMMENT "Cutting the overlay's face down to the program's characters")
 add_custom_target(web_font ALL DEPENDS ${SITE_DIR}/quillomarsh-gothic.woff)
+
+# The service worker that keeps the site for use offline, written once everything else is built:
+# its cache's name is a hash of the site's files.
+add_custom_target(web_service_worker ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${SITE_DIR}
+          -DTEMPLATE=${CMAKE_SOURCE_DIR}/res/web/service-worker.js.in
+          -P ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake
+  COMMENT "Writing the service worker for this build")
+add_dependencies(web_service_worker quillomarsh web_font)
 
 # The game's tests on the fake kit, and a seeded scripted run's frames, under Node.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)

@@ -1,5 +1,5 @@
 // Draws the program's pictures: the four sprites (JPEG on black), the window icon (RGBA PAM,
-// compiled in) and the desktop icons (PNG at 32 to 256 pixels).
+// compiled in) and the desktop and web app icons (PNG at 32 to 512 pixels).
 //
 // Usage: draw_pictures <assets-dir> <res-dir>. The shapes are simple anti-aliased geometry, so
 // anyone can change a pose here and redraw them all with `make pictures`.
@@ -330,7 +330,7 @@ int main(int argc, char** argv) {
             WriteJpeg(assets + "/ubo4.jpg", Render(296, 290, Keeper(Pose::Blink), 1, 0, 0)) &&
             WritePam(res + "/icon-32.pam", Icon(32));
   ok = ok && WriteIco(res + "/quillomarsh.ico", {Icon(32), Icon(48), Icon(16)});
-  for (int side : {32, 48, 64, 128, 256}) {
+  for (int side : {32, 48, 64, 128, 192, 256, 512}) {
     ok = ok && WritePng(res + "/icons/quillomarsh-" + std::to_string(side) + ".png", Icon(side));
   }
   if (!ok) std::perror("draw_pictures");

@@ -14,7 +14,7 @@ expected=(
   share/man/man6/quillomarsh.6.gz
   share/doc/quillomarsh/FONT-LICENSE.txt
 )
-for side in 32 48 64 128 256; do expected+=("share/icons/hicolor/${side}x${side}/apps/quillomarsh.png"); done
+for side in 32 48 64 128 256 512; do expected+=("share/icons/hicolor/${side}x${side}/apps/quillomarsh.png"); done
 status=0
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || { echo "missing: $file"; status=1; }

@@ -2,7 +2,7 @@
 // the mouse and by fingers, and judged by the canvas's pixels and the kit's log.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { cp, mkdtemp, rm, writeFile, mkdir } from 'node:fs/promises';
+import { cp, mkdtemp, readFile, rm, writeFile, mkdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { launchChromium } from '../../scripts/chromium.mjs';
@@ -22,14 +22,23 @@ afterEach(async () => {
   for (const close of open.splice(0)) await close();
 });
 
-// A copy of the site in a folder of the test's own, changed by `change`, served on a free port.
-async function startSite(change = async () => {}) {
+// A copy of the site in a folder of the test's own, changed by `change`, served on a free port:
+// its address, and the server and folder for a test that stops or changes them.
+async function serveSite(change = async () => {}) {
   const folder = await mkdtemp(join(tmpdir(), 'quillomarsh-web-'));
   await cp(site, folder, { recursive: true });
   await change(folder);
   const server = await serve(folder);
-  open.push(async () => { server.close(); await rm(folder, { recursive: true, force: true }); });
-  return `http://127.0.0.1:${server.address().port}/`;
+  open.push(async () => {
+    server.closeAllConnections();
+    server.close();
+    await rm(folder, { recursive: true, force: true });
+  });
+  return { url: `http://127.0.0.1:${server.address().port}/`, server, folder };
+}
+
+async function startSite(change) {
+  return (await serveSite(change)).url;
 }
 
 // Reads the canvas inside the page: colours of screen pixels, counts, and a checksum.
@@ -364,4 +373,46 @@ test('a wake lock is held while playing and let go while paused', async () => {
   await waitFor(page, () => wakeLocks.join() === 'request screen,release');
   await page.evaluate(() => { document.hasFocus = () => true; window.dispatchEvent(new Event('focus')); });
   await waitFor(page, () => wakeLocks.join() === 'request screen,release,request screen');
+});
+
+// Installable: a manifest with a name, large icons and a window of its own; and after one visit
+// its service worker has the whole site, so that it opens and plays with the server gone.
+test('the page is an installable app that plays offline after one visit', async () => {
+  const { url, server } = await serveSite();
+  const page = await openGame(url);
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    return (await fetch(link.href)).json();
+  });
+  assert.equal(manifest.name, 'Quillomarsh');
+  assert.equal(manifest.display, 'standalone');
+  assert.ok(manifest.icons.some((icon) => icon.sizes === '512x512'), 'an icon of 512 pixels');
+  for (const icon of manifest.icons) {
+    const size = await page.evaluate(async (src) => {
+      const bitmap = await createImageBitmap(await (await fetch(src)).blob());
+      return `${bitmap.width}x${bitmap.height}`;
+    }, icon.src);
+    assert.equal(size, icon.sizes, icon.src);
+  }
+  await waitFor(page, () => navigator.serviceWorker.controller !== null);
+  server.closeAllConnections();
+  server.close();
+  await page.reload();
+  await waitFor(page, () => window.Quillomarsh && Quillomarsh.log().includes('first frame shown'));
+  assert.match(await log(page), /sprite "ubo1\.jpg" loaded/);
+  await press(page, 300, 100);
+  await waitFor(page, () => stemColumns(300, 340).length > 0);
+});
+
+// A new build's worker keeps its files in a cache of its own and removes the old build's.
+test('a new build of the page replaces the cache of the old', async () => {
+  const { url, folder } = await serveSite();
+  const page = await openGame(url);
+  await waitFor(page, () => navigator.serviceWorker.controller !== null);
+  const [old] = await page.evaluate(() => caches.keys());
+  assert.match(old, /^quillomarsh-[0-9a-f]{16}$/);
+  const worker = join(folder, 'service-worker.js');
+  await writeFile(worker, (await readFile(worker, 'utf8')).replace(old, 'quillomarsh-0123456789abcdef'));
+  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  await waitFor(page, () => caches.keys().then((names) => names.join() === 'quillomarsh-0123456789abcdef'));
 });

@@ -1,0 +1,16 @@
+# Writes the site's service worker: cmake -DSITE=<site folder> -DTEMPLATE=<service-worker.js.in>
+# -P service_worker.cmake. Its cache is named for the build: a hash of every file it keeps.
+file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
+list(REMOVE_ITEM files service-worker.js)
+list(SORT files)
+set(digests "")
+set(FILES "'./'")
+foreach(file ${files})
+  file(SHA256 ${SITE}/${file} digest)
+  string(APPEND digests "${file} ${digest}\n")
+  string(APPEND FILES ", '${file}'")
+endforeach()
+string(SHA256 build "${digests}")
+string(SUBSTRING ${build} 0 16 build)
+set(CACHE_NAME quillomarsh-${build})
+configure_file(${TEMPLATE} ${SITE}/service-worker.js @ONLY)
