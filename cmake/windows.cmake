@@ -55,6 +55,25 @@ install(TARGETS quillomarsh RUNTIME DESTINATION .)
 install(FILES assets/ubo1.jpg assets/ubo2.jpg assets/ubo3.jpg assets/ubo4.jpg res/README-Windows.txt
         DESTINATION .)
 install(FILES /usr/share/doc/fonts-ipafont-gothic/copyright DESTINATION . RENAME FONT-LICENSE.txt)
+
+# The installer (build-windows/Quillomarsh-<version>-setup.exe), made with NSIS from the same
+# files as the ZIP: res/quillomarsh.nsi.
+set(INSTALLER_FILES ${CMAKE_BINARY_DIR}/installer-files)
+set(INSTALLER ${CMAKE_BINARY_DIR}/Quillomarsh-${PROJECT_VERSION}-setup.exe)
+add_custom_command(OUTPUT ${INSTALLER}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${INSTALLER_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${INSTALLER_FILES}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quillomarsh> ${CMAKE_SOURCE_DIR}/assets/ubo1.jpg
+          ${CMAKE_SOURCE_DIR}/assets/ubo2.jpg ${CMAKE_SOURCE_DIR}/assets/ubo3.jpg
+          ${CMAKE_SOURCE_DIR}/assets/ubo4.jpg ${CMAKE_SOURCE_DIR}/res/README-Windows.txt
+          ${CMAKE_SOURCE_DIR}/res/quillomarsh.ico ${INSTALLER_FILES}
+  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-ipafont-gothic/copyright
+          ${INSTALLER_FILES}/FONT-LICENSE.txt
+  COMMAND makensis -V2 -DVERSION=${PROJECT_VERSION} -DFILES=${INSTALLER_FILES}
+          -DOUTFILE=${INSTALLER} ${CMAKE_SOURCE_DIR}/res/quillomarsh.nsi
+  DEPENDS quillomarsh ${CMAKE_SOURCE_DIR}/res/quillomarsh.nsi ${CMAKE_SOURCE_DIR}/res/README-Windows.txt
+  COMMENT "Making the Windows installer")
+add_custom_target(installer ALL DEPENDS ${INSTALLER})
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Quillomarsh)
 set(CPACK_PACKAGE_FILE_NAME Quillomarsh-${PROJECT_VERSION}-windows-x64)
