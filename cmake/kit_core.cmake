@@ -5,6 +5,7 @@
 add_library(kit_core OBJECT
   src/platform/core/frame_pacer.cpp
   src/platform/core/convert565.cpp
+  src/platform/core/jpeg_scan.cpp
   src/platform/core/jpeg_structure.cpp
   src/platform/core/kit_core.cpp
   src/platform/core/kit_draw.cpp

@@ -128,8 +128,9 @@ Rgb565Image pendingSprite;  // what the next decode gives
 
 }  // namespace
 
-// A file that passes the structure check (a frame header of the picture's size, a scan, the
-// end), whose decoding gives the picture backend::spriteFile made.
+// A file that passes the structure check: a grey frame of the picture's size, Huffman tables of
+// one code each, and a scan of two bits a block (no difference, end of block); its decoding
+// gives the picture backend::spriteFile made.
 SpriteFileRead ReadSpriteFile(const char* path, long, std::vector<unsigned char>& bytes, long long&,
                               char* detail, std::size_t detailSize) {
   pendingSprite = Rgb565Image{};
@@ -137,12 +138,78 @@ SpriteFileRead ReadSpriteFile(const char* path, long, std::vector<unsigned char>
     std::snprintf(detail, detailSize, "No such file or directory");
     return SpriteFileRead::Missing;
   }
-  auto h = static_cast<unsigned char>(pendingSprite.height >> 8);
-  auto hl = static_cast<unsigned char>(pendingSprite.height & 255);
-  auto w = static_cast<unsigned char>(pendingSprite.width >> 8);
-  auto wl = static_cast<unsigned char>(pendingSprite.width & 255);
-  bytes = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, h,    hl,   w,    wl,   0x01, 0x01, 0x11,
-           0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x00, 0xFF, 0xD9};
+  int width = pendingSprite.width, height = pendingSprite.height;
+  auto byte = [](int value) { return static_cast<unsigned char>(value); };
+  bytes = {0xFF,
+           0xD8,
+           0xFF,
+           0xC4,
+           0x00,
+           38,
+           0x00,
+           1,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0x00,  // DC: "0" is 0
+           0x10,
+           1,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0,
+           0x00,  // AC: "0" ends a block
+           0xFF,
+           0xC0,
+           0x00,
+           0x0B,
+           0x08,
+           byte(height >> 8),
+           byte(height & 255),
+           byte(width >> 8),
+           byte(width & 255),
+           0x01,
+           0x01,
+           0x11,
+           0x00,
+           0xFF,
+           0xDA,
+           0x00,
+           0x08,
+           0x01,
+           0x01,
+           0x00,
+           0x00,
+           0x3F,
+           0x00};
+  long long blocks = static_cast<long long>((width + 7) / 8) * ((height + 7) / 8);
+  long long bits = 2 * blocks;
+  bytes.insert(bytes.end(), static_cast<std::size_t>(bits / 8), 0x00);
+  if (bits % 8 != 0) bytes.push_back(byte(0xFF >> (bits % 8)));  // padded with ones
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
   return SpriteFileRead::Read;
 }
 

@@ -35,6 +35,12 @@ constexpr JpegFileCase kJpegFileCases[] = {
     {"jfif-version-2.jpg", true, ""},     // an unknown JFIF version
     {"adobe-transform-7.jpg", true, ""},  // an unknown Adobe colour transform
     {"exif-rotated.jpg", true, ""},       // drawn as stored, not as Exif would turn it
+    // Whole but for the end marker: every block's codes are there.
+    {"no-end-marker.jpg", true, ""},
+    {"progressive-no-end-marker.jpg", true, ""},
+    {"restarts-no-end-marker.jpg", true, ""},
+    {"one-byte-short.jpg", false, "Premature end of JPEG file"},   // the last codes are cut
+    {"first-scan-only.jpg", false, "Premature end of JPEG file"},  // only coarse values came
     {"truncated.jpg", false, "Premature end of JPEG file"},  // pixels past the end are missing
     {"corrupt-scan.jpg", false, "Corrupt JPEG data"},        // pixels after the damage are guessed
 };

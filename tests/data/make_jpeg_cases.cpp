@@ -90,6 +90,30 @@ Bytes ExifRotated() {
   return Insert(bytes, app0, exif);
 }
 
+// Whole but for the end marker, as some cameras and tools leave a file.
+Bytes WithoutEndMarker(JpegKind kind) {
+  Bytes bytes = Picture(kind);
+  bytes.resize(bytes.size() - 2);
+  return bytes;
+}
+
+// Cut one byte into the picture data's end: the last blocks' codes are missing.
+Bytes OneByteShort() {
+  Bytes bytes = Picture();
+  bytes.resize(bytes.size() - 3);
+  return bytes;
+}
+
+// A progressive picture cut where its second scan would start: every block is there, but only
+// with its first coarse values.
+Bytes FirstScanOnly() {
+  Bytes bytes = Picture(JpegKind::Progressive);
+  std::size_t first = Find(bytes, 0xDA);
+  Bytes rest(bytes.begin() + static_cast<std::ptrdiff_t>(first + 2), bytes.end());
+  bytes.resize(first + 2 + Find(rest, 0xDA));
+  return bytes;
+}
+
 // The file cut off half-way through its picture data.
 Bytes Truncated() {
   Bytes bytes = Picture();
@@ -167,5 +191,10 @@ int main(int argc, char** argv) {
   WriteFile(dir + "/largest.jpg", Largest());
   WriteFile(dir + "/exif-rotated.jpg", ExifRotated());
   WriteFile(dir + "/arithmetic.jpg", Picture(JpegKind::Arithmetic));
+  WriteFile(dir + "/no-end-marker.jpg", WithoutEndMarker(JpegKind::Rgb));
+  WriteFile(dir + "/progressive-no-end-marker.jpg", WithoutEndMarker(JpegKind::Progressive));
+  WriteFile(dir + "/restarts-no-end-marker.jpg", WithoutEndMarker(JpegKind::Restarts));
+  WriteFile(dir + "/one-byte-short.jpg", OneByteShort());
+  WriteFile(dir + "/first-scan-only.jpg", FirstScanOnly());
   return 0;
 }
