@@ -56,7 +56,11 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 include(cmake/cross_tests.cmake)
 add_executable(frame_hashes tests/frame_hashes.cpp tests/fake_backend.cpp $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(frame_hashes PRIVATE game kit_core)
-foreach(test game_tests kit_unit_tests frame_hashes)
+# The shared table's sprite files for the page's test: tests/web/write_sprite_cases.cpp.
+add_executable(write_sprite_cases tests/web/write_sprite_cases.cpp)
+target_link_libraries(write_sprite_cases PRIVATE kit_core gtest)
+target_link_options(write_sprite_cases PRIVATE -sNODERAWFS=1)
+foreach(test game_tests kit_unit_tests frame_hashes write_sprite_cases)
   target_link_options(${test} PRIVATE -sENVIRONMENT=node -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1)
 endforeach()
 foreach(test game_tests kit_unit_tests)
@@ -68,11 +72,17 @@ add_test(NAME web_serve COMMAND node --test tests/web/serve.test.mjs
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(web_serve PROPERTIES LABELS web TIMEOUT 120)
 
-# The page in Debian's Chromium, driven by Playwright (tests/web/, after `npm ci` there).
+# The page in Debian's Chromium, driven by Playwright (tests/web/, after `npm ci` there), with
+# the shared table's sprite files written for it.
+set(SPRITE_CASES_DIR ${CMAKE_BINARY_DIR}/sprite-cases)
+add_test(NAME web_sprite_cases_written
+  COMMAND node --no-experimental-fetch $<TARGET_FILE:write_sprite_cases>
+          ${CMAKE_SOURCE_DIR}/tests/data/jpeg ${SPRITE_CASES_DIR})
+set_tests_properties(web_sprite_cases_written PROPERTIES LABELS web FIXTURES_SETUP sprite_cases)
 add_test(NAME web_site COMMAND node --test --test-concurrency=1 tests/web/site.test.mjs
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-set_tests_properties(web_site PROPERTIES LABELS web TIMEOUT 600 ENVIRONMENT
-  "QUILLOMARSH_SITE=${SITE_DIR};QUILLOMARSH_WEB_OUTPUT=${CMAKE_BINARY_DIR}/e2e-output")
+set_tests_properties(web_site PROPERTIES LABELS web TIMEOUT 600 FIXTURES_REQUIRED sprite_cases
+  ENVIRONMENT "QUILLOMARSH_SITE=${SITE_DIR};QUILLOMARSH_WEB_OUTPUT=${CMAKE_BINARY_DIR}/e2e-output;QUILLOMARSH_SPRITE_CASES=${SPRITE_CASES_DIR}")
 
 # `cpack` in the build folder makes the ZIP of the site.
 install(DIRECTORY ${SITE_DIR}/ DESTINATION .)

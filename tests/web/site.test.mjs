@@ -416,3 +416,32 @@ test('a new build of the page replaces the cache of the old', async () => {
   await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
   await waitFor(page, () => caches.keys().then((names) => names.join() === 'quillomarsh-0123456789abcdef'));
 });
+
+// The shared table of sprite files, which every kit's decoder is held to, through the page and
+// the browser's decoder: four at a time as the four sprites, each loaded or refused as the table
+// says (tests/web/write_sprite_cases.cpp writes them).
+test('the sprite files of the shared table load or are refused as on every kit', async () => {
+  const folder = process.env.QUILLOMARSH_SPRITE_CASES || 'build-web/sprite-cases';
+  const cases = JSON.parse(await readFile(join(folder, 'cases.json'), 'utf8'));
+  assert.ok(cases.length > 20, 'the table was not written');
+  for (let first = 0; first < cases.length; first += 4) {
+    const group = cases.slice(first, first + 4);
+    const url = await startSite(async (site) => {
+      for (const [i, c] of group.entries()) await cp(join(folder, c.file), join(site, `ubo${i + 1}.jpg`));
+    });
+    const page = await openGame(url);
+    const text = await log(page);
+    for (const [i, c] of group.entries()) {
+      const name = `sprite "ubo${i + 1}.jpg" `;
+      const line = text.split('\n').find((l) => l.includes(name)) || '';
+      const verdict = line.slice(line.indexOf(name) + name.length);
+      if (c.loads) {
+        assert.match(verdict, /^loaded: /, `${c.file}: ${line}`);
+      } else {
+        assert.ok(verdict.startsWith('refused: ' + c.startsWith), `${c.file}: ${line}`);
+        if (c.says) assert.ok(verdict.includes(c.says), `${c.file}: ${line}`);
+      }
+    }
+    await page.context().close();
+  }
+});
