@@ -38,18 +38,18 @@ int main(int argc, char** argv) {
     if (name == "Missing" || name == "Directory" || name == "VeryLargeFile") continue;
     std::string file = name + ".jpg";
     c.make(folder + "/" + file, cases);
-    json << comma << "  {\"file\": " << Quoted(file) << ", \"loads\": "
-         << (c.reason[0] == '\0' ? "true" : "false") << ", \"startsWith\": " << Quoted(c.reason)
-         << "}";
+    json << comma << "  {\"file\": " << Quoted(file)
+         << ", \"loads\": " << (c.reason[0] == '\0' ? "true" : "false")
+         << ", \"startsWith\": " << Quoted(c.reason) << "}";
     comma = ",\n";
   }
   for (const JpegFileCase& c : kJpegFileCases) {
     std::filesystem::copy_file(cases + "/" + c.file, folder + "/" + c.file,
                                std::filesystem::copy_options::overwrite_existing);
-    json << comma << "  {\"file\": " << Quoted(c.file) << ", \"loads\": "
-         << (c.loads ? "true" : "false") << ", \"startsWith\": "
-         << Quoted(c.loads ? "" : "not a usable JPEG: ") << ", \"says\": " << Quoted(c.reason)
-         << "}";
+    json << comma << "  {\"file\": " << Quoted(c.file)
+         << ", \"loads\": " << (c.loads ? "true" : "false")
+         << ", \"startsWith\": " << Quoted(c.loads ? "" : "not a usable JPEG: ")
+         << ", \"says\": " << Quoted(c.reason) << "}";
   }
   json << "\n]\n";
   return json ? 0 : 1;

@@ -41,8 +41,8 @@ struct State {
   HFONT font = nullptr;
   HGDIOBJ oldFont = nullptr;
   HANDLE carriedFace = nullptr;  // the program's own face, added for this process alone
-  int advances[0x10000] = {};  // pixels per character of the font, 0 until measured
-  HDC glyphDc = nullptr;       // a cell of kGlyphCellWidth x 16 pixels each new glyph is drawn in
+  int advances[0x10000] = {};    // pixels per character of the font, 0 until measured
+  HDC glyphDc = nullptr;         // a cell of kGlyphCellWidth x 16 pixels each new glyph is drawn in
   HBITMAP glyphBitmap = nullptr;
   HGDIOBJ oldGlyphBitmap = nullptr;
   HGDIOBJ oldGlyphFont = nullptr;
