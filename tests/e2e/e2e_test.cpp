@@ -13,40 +13,12 @@
 #include <thread>
 
 #include "../test_jpeg.h"
+#include "test_sprites.h"
 #include "x_session.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// The screen's colours as the 16-bit picture shows them on a 24-bit server.
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kStemGreen{0, 125, 0};
-constexpr Rgb kStemBrown{123, 60, 0};
-constexpr Rgb kBlack{0, 0, 0};
-// The test sprites' colours: every creature, and the squares at the pointer sprites' hot spot.
-constexpr Rgb kCreature{0, 255, 255};
-constexpr Rgb kGrabbing{255, 128, 0};
-constexpr Rgb kPointing{255, 0, 255};
-constexpr Rgb kBlinking{255, 255, 0};
-
-constexpr int kHotX = 148, kHotY = 145;  // the pointer sprites' pixel under the pointer
-constexpr int kLeft = 1, kRight = 3;     // X button numbers
-
-// A pointer sprite: black (keyed out) with a 21 x 21 square of `colour` centred on the hot spot.
-// Colour at full resolution, so that no decoder smears the square's edge into the black.
-std::vector<unsigned char> PointerSprite(Rgb colour) {
-  return MakeJpeg(
-      296, 290, JpegKind::Rgb,
-      [colour](int x, int y) {
-        bool square = std::abs(x - kHotX) <= 10 && std::abs(y - kHotY) <= 10;
-        return square ? TestRgb{colour.r, colour.g, colour.b} : TestRgb{0, 0, 0};
-      },
-      true);
-}
 
 int Occurrences(const std::string& text, const std::string& part) {
   int n = 0;
@@ -97,14 +69,7 @@ class EndToEnd : public ::testing::Test {
     std::system(("rm -rf '" + root + "'").c_str());
   }
 
-  void UseTestSprites() {
-    WriteFile(workDir + "/ubo1.jpg", MakeJpeg(32, 50, JpegKind::Rgb, [](int, int) {
-                return TestRgb{kCreature.r, kCreature.g, kCreature.b};
-              }));
-    WriteFile(workDir + "/ubo2.jpg", PointerSprite(kGrabbing));
-    WriteFile(workDir + "/ubo3.jpg", PointerSprite(kPointing));
-    WriteFile(workDir + "/ubo4.jpg", PointerSprite(kBlinking));
-  }
+  void UseTestSprites() { WriteTestSprites(workDir); }
 
   // The program under test: this build's, or the one QUILLOMARSH_E2E_PROGRAM names (such as
   // the Windows build's .exe, run under Wine).

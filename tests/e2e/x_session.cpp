@@ -185,11 +185,11 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
     DieWithParent();
     if (chdir(workDir.c_str()) != 0) _exit(126);
     setenv("DISPLAY", display.name().c_str(), 1);
-    for (const auto& [name, value] : environment)
-      setenv(name.c_str(), value.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", lockDir.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
-    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");  // an X11 session, unless the test names a compositor
+    for (const auto& [name, value] : environment)
+      setenv(name.c_str(), value.c_str(), 1);
     int out = open("output.txt", O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(out, 1);
     dup2(out, 2);
@@ -256,11 +256,26 @@ bool ProgramRun::WaitForLog(const std::string& text, std::chrono::milliseconds l
 
 namespace {
 
+// WM_NAME, or _NET_WM_NAME for a client that sets only that (weston's output window).
 std::string WindowName(Display* x, Window window) {
   char* name = nullptr;
-  if (XFetchName(x, window, &name) == 0 || name == nullptr) return "";
-  std::string result = name;
-  XFree(name);
+  if (XFetchName(x, window, &name) != 0 && name != nullptr) {
+    std::string result = name;
+    XFree(name);
+    return result;
+  }
+  Atom type;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), 0, 256, False,
+                         XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &left,
+                         &data) != Success ||
+      data == nullptr) {
+    return "";
+  }
+  std::string result(reinterpret_cast<char*>(data), count);
+  XFree(data);
   return result;
 }
 

@@ -64,7 +64,8 @@ class VirtualDisplay {
 class ProgramRun {
  public:
   // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir` and these
-  // environment variables set; a Windows program (".exe") is started under Wine.
+  // environment variables set (over the X11 session's own); a Windows program (".exe") is
+  // started under Wine.
   ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
              const VirtualDisplay& display,
              const std::vector<std::pair<std::string, std::string>>& environment = {});

@@ -12,12 +12,16 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/quillomarsh ./usr/share/quillomarsh/ubo1.jpg ./usr/share/quillomarsh/ubo4.jpg \
             ./usr/share/applications/quillomarsh.desktop ./usr/share/icons/hicolor/32x32/apps/quillomarsh.png \
             ./usr/share/metainfo/io.github.quillomarsh.Quillomarsh.metainfo.xml \
-            ./usr/share/man/man6/quillomarsh.6.gz; do
+            ./usr/share/man/man6/quillomarsh.6.gz ./usr/share/doc/quillomarsh/FONT-LICENSE.txt; do
   grep -qx -- "$file" <<< "$contents" || { echo "missing from the package: $file"; status=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libjpeg62-turbo libfontconfig1 fonts-ipafont-gothic; do
+for package in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libjpeg62-turbo libfontconfig1; do
   grep -q "$package" <<< "$depends" || { echo "Depends lacks $package: $depends"; status=1; }
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in fonts-ipafont-gothic libdecor-0-plugin-1-cairo; do
+  grep -q "$package" <<< "$recommends" || { echo "Recommends lacks $package: $recommends"; status=1; }
 done
 [ "$(dpkg-deb -f "$deb" Package)" = quillomarsh ] || { echo "wrong package name"; status=1; }
 [ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||

@@ -47,8 +47,16 @@ double DpiFromXResources() {
 
 }  // namespace
 
+// An X server of a Wayland session: its desktop sets Xft.dpi for the X programs it does not
+// enlarge itself.
+bool OnXWayland() {
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  return wayland != nullptr && *wayland != '\0' &&
+         SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+}
+
 int DesktopScale(int width, int height) {
-  int scale = ScaleFromEnvironment();
+  int scale = OnXWayland() ? 0 : ScaleFromEnvironment();
   if (scale == 0) {
     double dpi = DpiFromXResources();
     // 150 % stays at 1: only whole factors keep every pixel crisp.

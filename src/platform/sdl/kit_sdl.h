@@ -24,6 +24,7 @@ enum class PresentPath { Renderer, WindowSurface };
 
 struct State {
   int lockFd = -1;
+  bool wayland = false;  // SDL's Wayland backend: the compositor gives focus, scale and pointer
 
   SDL_Window* window = nullptr;
   PresentPath path = PresentPath::Renderer;
@@ -47,7 +48,8 @@ bool OpenOverlayFont();
 void CloseOverlayFont();
 
 // The desktop's whole-number scale for a window of this size: GDK_SCALE, else the X server's
-// Xft.dpi over 96, at most what the display can show; 1 on an ordinary desktop.
+// Xft.dpi over 96, at most what the display can show; 1 on an ordinary desktop. On XWayland,
+// Xft.dpi alone (GDK_SCALE there may be meant for a compositor that enlarges the window itself).
 int DesktopScale(int width, int height);
 
 bool MakeWindowIcon();

@@ -44,15 +44,18 @@ bool CreateWindow() {
   int clientWidth = static_cast<int>(std::lround(Settings().width * Settings().scaleX));
   int clientHeight = static_cast<int>(std::lround(Settings().height * Settings().scaleY));
   // On a desktop scaled for a high-density screen the window keeps its intended size: each
-  // screen pixel is shown as a square of device pixels.
-  Core().desktopScale = Settings().windowed ? DesktopScale(clientWidth, clientHeight) : 1;
+  // screen pixel is shown as a square of device pixels. A Wayland compositor says its output's
+  // scale itself: the window is sized in its logical pixels, drawn at the output's.
+  Core().desktopScale =
+      Settings().windowed && !kit.wayland ? DesktopScale(clientWidth, clientHeight) : 1;
   if (Core().desktopScale > 1) {
     clientWidth *= Core().desktopScale;
     clientHeight *= Core().desktopScale;
     Log("desktop scaled by %d: the screen is shown enlarged", Core().desktopScale);
   }
   // Hidden until the renderer is made: an OpenGL renderer may re-create the window under it.
-  Uint32 flags = SDL_WINDOW_HIDDEN | (Settings().windowed ? 0 : SDL_WINDOW_FULLSCREEN);
+  Uint32 flags = SDL_WINDOW_HIDDEN | (Settings().windowed ? 0 : SDL_WINDOW_FULLSCREEN) |
+                 (kit.wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
   kit.window = SDL_CreateWindow(Settings().title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 clientWidth, clientHeight, flags);
   if (kit.window == nullptr) {
@@ -184,11 +187,25 @@ bool BackendOpenWindow() {
   // The window surface, where the kit uses it, is SDL's plain one (MIT-SHM on X11), not a
   // texture SDL would draw through a renderer of its own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A Wayland session gets SDL's Wayland backend, which knows the compositor's focus and scale
+  // first-hand; X11 (XWayland) where it cannot start. A driver the user names is taken as named.
+  const char* waylandDisplay = SDL_getenv("WAYLAND_DISPLAY");
+  bool waylandSession = waylandDisplay != nullptr && *waylandDisplay != '\0' &&
+                        SDL_getenv("SDL_VIDEODRIVER") == nullptr;
+  if (waylandSession) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     Log("cannot start SDL: %s", SDL_GetError());
     return false;
   }
-  Log("video driver: %s", SDL_GetCurrentVideoDriver());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  Kit().wayland = SDL_strcmp(driver, "wayland") == 0;
+  if (waylandSession) {
+    Log("video driver: %s (%s)", driver,
+        Kit().wayland ? "a Wayland session"
+                      : "a Wayland session whose compositor SDL cannot reach");
+  } else {
+    Log("video driver: %s", driver);
+  }
   // SDL falls back to an invisible window when there is no display; only take one on request.
   if (sdlkit::InvisibleDriver() && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
     Log("no display to open the window on");
@@ -210,6 +227,13 @@ void BackendShowWindow() {
 
 KitPointer KitReadPointer() {
   State& kit = Kit();
+  // Wayland tells a client of the pointer only over its window (and while a button pressed there
+  // is held), in the window's own coordinates: where it was last seen.
+  if (kit.wayland) {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return ScreenPixelAt(x, y);
+  }
   // The global state is read live from the display and is not clamped to the window.
   int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
   SDL_GetGlobalMouseState(&globalX, &globalY);
@@ -218,7 +242,8 @@ KitPointer KitReadPointer() {
 }
 
 int KitReadButtons() {
-  Uint32 held = SDL_GetGlobalMouseState(nullptr, nullptr);
+  Uint32 held = Kit().wayland ? SDL_GetMouseState(nullptr, nullptr)
+                              : SDL_GetGlobalMouseState(nullptr, nullptr);
   return ((held & SDL_BUTTON_LMASK) != 0 ? kButtonLeft : 0) |
          ((held & SDL_BUTTON_RMASK) != 0 ? kButtonRight : 0) |
          ((held & SDL_BUTTON_MMASK) != 0 ? kButtonMiddle : 0);

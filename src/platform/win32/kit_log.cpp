@@ -91,7 +91,7 @@ void BackendReportStartFailure(const char* line) {
     wchar_t wide[1300];
     int length = winkit::Widen(line, wide, 1296);
     std::wcscpy(wide + length, L"\r\n");
-    WriteConsoleW(console, wide, static_cast<DWORD>(length + 2), &written, nullptr);
+    WriteConsoleW(console, wide, static_cast<DWORD>(length) + 2, &written, nullptr);
     CloseHandle(console);
   }
   FreeConsole();

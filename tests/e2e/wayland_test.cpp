@@ -1,0 +1,335 @@
+// The program on a Wayland desktop: weston, on its X11 backend inside a private Xvfb server, as
+// the compositor; the program's window found in weston's output by its buttons, driven by XTest
+// through the X server weston reads its input from, and judged by the output's pixels.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "../test_jpeg.h"
+#include "test_sprites.h"
+#include "x_session.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// weston on the virtual X server: its output is one X window, `scale` device pixels to each of
+// its logical ones. Its socket is in a runtime folder of its own.
+class Weston {
+ public:
+  Weston(const VirtualDisplay& display, const std::string& runtime, int scale) {
+    socket_ = runtime + "/wayland-test";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("DISPLAY", display.name().c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      std::string log = runtime + "/weston.log";
+      // The output's size in its logical pixels: its X window is `scale` times larger.
+      std::string size = "--width=" + std::to_string(scale > 1 ? 780 : 1024);
+      std::string height = "--height=" + std::to_string(scale > 1 ? 590 : 700);
+      std::string scaled = "--scale=" + std::to_string(scale);
+      execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", "--no-config",
+             "--idle-time=0", "--socket=wayland-test", size.c_str(), height.c_str(), scaled.c_str(),
+             ("--log=" + log).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Weston() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  // Its socket, as an absolute WAYLAND_DISPLAY.
+  const std::string& socket() const { return socket_; }
+  bool WaitUntilListening(std::chrono::milliseconds limit) const {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (std::filesystem::exists(socket_)) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string socket_;
+};
+
+// Where the program's window is inside weston's output: the top left of its green button, the
+// first pixel of the screen.
+struct Place {
+  int x = -1, y = -1;
+};
+
+Place FindScreen(const Screenshot& s, int scale) {
+  int side = 39 * scale;
+  for (int y = 0; y + side < s.height; y++) {
+    for (int x = 0; x + side < s.width; x++) {
+      if (!(s.At(x, y) == kGreen)) continue;
+      bool corner =
+          (x == 0 || !(s.At(x - 1, y) == kGreen)) && (y == 0 || !(s.At(x, y - 1) == kGreen));
+      if (corner && s.At(x + side - 1, y + side - 1) == kGreen && !(s.At(x + side, y) == kGreen))
+        return {x, y};
+    }
+  }
+  return {};
+}
+
+class WaylandTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    root = MakeTempDir();
+    workDir = root + "/work";
+    runtime = root + "/runtime";
+    lockDir = root + "/lock";
+    mkdir(workDir.c_str(), 0755);
+    mkdir(runtime.c_str(), 0700);
+    mkdir(lockDir.c_str(), 0700);
+    WriteTestSprites(workDir);
+    weston = std::make_unique<Weston>(display, runtime, scale());
+    ASSERT_TRUE(weston->WaitUntilListening(30s)) << ReadWestonLog();
+    ASSERT_TRUE(output.Find(30s)) << "weston showed no output";
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::string name = test->name();
+      std::replace(name.begin(), name.end(), '/', '-');
+      std::string png = std::string(E2E_OUTPUT_DIR) + "/Wayland-" + name + ".png";
+      if (last.SavePng(png)) std::printf("last screenshot: %s\n", png.c_str());
+      if (program != nullptr) std::printf("Log.txt:\n%s\n", program->Log().c_str());
+    }
+    program.reset();
+    weston.reset();
+    std::system(("rm -rf '" + root + "'").c_str());
+  }
+
+  int scale() const { return GetParam(); }
+
+  std::string ReadWestonLog() const {
+    std::ifstream in(runtime + "/weston.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Starts the program as a client of weston and waits for its first frame in the output.
+  void Start(const std::string& waylandDisplay = "") {
+    std::string socket = waylandDisplay.empty() ? weston->socket() : waylandDisplay;
+    program = std::make_unique<ProgramRun>(
+        PROGRAM_PATH, workDir, lockDir, display,
+        std::vector<std::pair<std::string, std::string>>{{"WAYLAND_DISPLAY", socket}});
+    ASSERT_TRUE(WaitFor(30s, [&](const Screenshot& s) {
+      place = FindScreen(s, scale());
+      return place.x >= 0;
+    })) << "no window with the buttons in weston's output";
+  }
+
+  bool WaitFor(std::chrono::milliseconds limit,
+               const std::function<bool(const Screenshot&)>& done) {
+    return WaitForScreen(output, limit, done, last);
+  }
+
+  // The output's pixel for screen pixel x, y (its top left device pixel).
+  int X(int x) const { return place.x + x * scale(); }
+  int Y(int y) const { return place.y + y * scale(); }
+  Rgb At(const Screenshot& s, int x, int y) const { return s.At(X(x), Y(y)); }
+  int Count(const Screenshot& s, Rgb colour, int x0, int y0, int x1, int y1) const {
+    return s.Count(colour, X(x0), Y(y0), X(x1 + 1) - 1, Y(y1 + 1) - 1);
+  }
+  void MoveTo(int x, int y) { output.MovePointer(X(x) + scale() / 2, Y(y) + scale() / 2); }
+
+  // Holds the left button at screen pixel x, y until `seen` holds, then lets go.
+  void HoldAt(int x, int y, int button, const std::function<bool(const Screenshot&)>& seen) {
+    MoveTo(x, y);
+    output.PressButton(button);
+    bool shown = WaitFor(20s, seen);
+    output.ReleaseButton(button);
+    ASSERT_TRUE(shown) << "nothing happened at " << x << "," << y;
+  }
+
+  int Stems(const Screenshot& s, int x0, int x1) const {
+    return Count(s, kStemGreen, x0, 440, x1, 479) + Count(s, kStemBrown, x0, 440, x1, 479);
+  }
+
+  VirtualDisplay display;
+  ProgramWindow output{display, "Weston Compositor - screen0"};
+  std::unique_ptr<Weston> weston;
+  std::unique_ptr<ProgramRun> program;
+  Screenshot last;
+  Place place;
+  std::string root, workDir, runtime, lockDir;
+};
+
+TEST_P(WaylandTest, RunsNativelyWithItsButtonsPointerSpriteAndWhiteField) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_NE(program->Log().find("video driver: wayland (a Wayland session)"), std::string::npos)
+      << program->Log();
+  // The compositor draws its own cursor over the hot spot: the sprite is looked for beside it.
+  MoveTo(400, 300);
+  EXPECT_TRUE(WaitFor(10s, [&](const Screenshot& s) {
+    return Near(At(s, 394, 294), kPointing) || Near(At(s, 394, 294), kBlinking);
+  })) << "no pointer sprite under the pointer";
+  const Screenshot& s = last;
+  EXPECT_EQ(Count(s, kGreen, 0, 0, 38, 38), 39 * 39 * scale() * scale());
+  EXPECT_EQ(Count(s, kRed, 40, 0, 78, 38), (4 * 39 - 4) * scale() * scale());
+  EXPECT_EQ(Count(s, kBlue, 80, 0, 118, 38), (4 * 39 - 4) * scale() * scale());
+  EXPECT_TRUE(Near(At(s, 600, 450), kWhite, 8));
+  EXPECT_TRUE(Near(At(s, 639, 479), kWhite, 8)) << "the window is smaller than 640 x 480";
+  // Crisp at any scale: every screen pixel is one square of the output's device pixels (with
+  // the compositor's cursor moved off the window, over the desktop's panel).
+  output.MovePointer(4, 4);
+  auto crisp = [&](const Screenshot& shot) {
+    for (int y = 0; y < 480; y++) {
+      for (int x = 0; x < 640; x++) {
+        Rgb c = At(shot, x, y);
+        for (int d = 1; d < scale(); d++) {
+          if (!(shot.At(X(x) + d, Y(y)) == c && shot.At(X(x), Y(y) + d) == c)) return false;
+        }
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(WaitFor(10s, crisp)) << "a screen pixel is not one square of device pixels";
+}
+
+TEST_P(WaylandTest, GrassPoursAndGrowsAStemDogsWalkWithoutOneAndTheRightButtonRemovesAll) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(HoldAt(300, 100, kLeft, [&](const Screenshot& s) {
+    return Count(s, kCreature, 300, 100, 331, 149) > 1000 * scale() * scale();
+  }));
+  EXPECT_TRUE(WaitFor(20s, [&](const Screenshot& s) { return Near(At(s, 316, 479), kStemGreen); }))
+      << "no stem under the grass";
+  // The red button: dogs, which walk the bottom without a stem.
+  ASSERT_NO_FATAL_FAILURE(
+      HoldAt(60, 20, kLeft, [&](const Screenshot& s) { return Near(At(s, 45, 5), kRed); }));
+  // Held until dogs lie at the bottom: they fall as soon as they are born.
+  ASSERT_NO_FATAL_FAILURE(HoldAt(500, 100, kLeft, [&](const Screenshot& s) {
+    return Count(s, kCreature, 400, 430, 639, 479) > 500 * scale() * scale();
+  }));
+  EXPECT_EQ(Stems(last, 400, 639), 0) << "a dog has a stem";
+  // Held over the field, the right button removes every creature.
+  ASSERT_NO_FATAL_FAILURE(HoldAt(200, 300, kRight, [&](const Screenshot& s) {
+    return Count(s, kCreature, 0, 41, 639, 479) == 0 && Stems(s, 0, 639) == 0;
+  }));
+}
+
+// weston gives a new window the focus: the program pauses, and runs again once clicked.
+TEST_P(WaylandTest, AnotherClientTakingTheFocusPausesItUntilItIsClicked) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(program->WaitForLog("first frame shown", 20s));
+  MoveTo(300, 300);
+  ASSERT_TRUE(WaitFor(10s, [&](const Screenshot& s) {
+    return Near(At(s, 294, 294), kPointing) || Near(At(s, 294, 294), kBlinking);
+  })) << "the program did not see the pointer";
+  // weston may hand the focus over once the window shows: count from here.
+  auto count = [&](const std::string& what) {
+    std::string log = program->Log();
+    int n = 0;
+    for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+      n++;
+    return n;
+  };
+  int pauses = count("paused: window inactive"), resumes = count("resumed");
+  pid_t other = fork();
+  if (other == 0) {
+    setenv("WAYLAND_DISPLAY", weston->socket().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    execlp("weston-flower", "weston-flower", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool paused = false;
+  for (int i = 0; i < 2000 && !paused; i++) {
+    paused = count("paused: window inactive") > pauses;
+    std::this_thread::sleep_for(10ms);
+  }
+  int resumedMeanwhile = count("resumed") - resumes;
+  kill(other, SIGTERM);
+  waitpid(other, nullptr, 0);
+  ASSERT_TRUE(paused) << "it did not pause when another client took the focus";
+  EXPECT_EQ(resumedMeanwhile, 0);
+  MoveTo(300, 300);
+  output.PressButton(kLeft);
+  output.ReleaseButton(kLeft);
+  bool resumed = false;
+  for (int i = 0; i < 2000 && !resumed; i++) {
+    resumed = count("resumed") > resumes;
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(resumed) << "it did not run again once clicked";
+}
+
+TEST_P(WaylandTest, ClosedItExitsWithZeroAndASecondCopyExitsWithMinusOne) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(program->WaitForLog("first frame shown", 20s));
+  ProgramRun second(PROGRAM_PATH, workDir, lockDir, display,
+                    {{"WAYLAND_DISPLAY", weston->socket()}});
+  EXPECT_EQ(second.WaitForExit(20s), 255);
+  // The close button of the title bar the decoration draws, at the window's top right.
+  output.MovePointer(X(640) - 16 * scale(), Y(0) - 12 * scale());
+  output.PressButton(kLeft);
+  output.ReleaseButton(kLeft);
+  EXPECT_EQ(program->WaitForExit(20s), 0) << "the close button did not end it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WaylandTest, ::testing::Values(1, 2),
+                         [](const auto& info) { return std::to_string(info.param) + "x"; });
+
+// A compositor SDL cannot reach: the program runs on X11 (XWayland) instead, and says so. There
+// the desktop's scale is Xft.dpi alone, which a Wayland desktop sets for the X programs it does not
+// enlarge itself; GDK_SCALE may be meant for one that does, and would enlarge the window twice.
+struct XWaylandCase {
+  const char* name;
+  const char* gdkScale;   // or null
+  const char* resources;  // or null
+  int width;              // the window's, in X pixels
+};
+
+void PrintTo(const XWaylandCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WaylandFallbackTest : public ::testing::TestWithParam<XWaylandCase> {};
+
+TEST_P(WaylandFallbackTest, WithoutItsCompositorItRunsOnX11AtXftDpisScale) {
+  std::string root = MakeTempDir(), lock = root + "/lock";
+  mkdir(lock.c_str(), 0700);
+  WriteTestSprites(root);
+  VirtualDisplay display;
+  if (GetParam().resources != nullptr) display.SetResources(GetParam().resources);
+  ProgramWindow window(display);
+  std::vector<std::pair<std::string, std::string>> environment = {
+      {"WAYLAND_DISPLAY", root + "/nothing"}};
+  if (GetParam().gdkScale != nullptr) environment.emplace_back("GDK_SCALE", GetParam().gdkScale);
+  ProgramRun run(PROGRAM_PATH, root, lock, display, environment);
+  ASSERT_TRUE(window.Find(30s)) << "no X11 window";
+  EXPECT_TRUE(run.WaitForLog(
+      "video driver: x11 (a Wayland session whose compositor SDL cannot reach)", 20s))
+      << run.Log();
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(display.x(), window.id(), &attributes), 0);
+  EXPECT_EQ(attributes.width, GetParam().width);
+  window.Close();
+  EXPECT_EQ(run.WaitForExit(20s), 0);
+  std::system(("rm -rf '" + root + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XWayland, WaylandFallbackTest,
+    ::testing::Values(XWaylandCase{"Unscaled", nullptr, nullptr, 640},
+                      XWaylandCase{"GdkScaleIsLeftToTheCompositor", "2", nullptr, 640},
+                      XWaylandCase{"XftDpiEnlarges", nullptr, "Xft.dpi:\t192\n", 1280}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
