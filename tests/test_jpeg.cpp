@@ -29,6 +29,15 @@ std::vector<unsigned char> MakeJpeg(int width, int height, JpegKind kind,
   if (kind == JpegKind::Progressive) jpeg_simple_progression(&info);
   if (kind == JpegKind::Arithmetic) info.arith_code = TRUE;
   if (kind == JpegKind::Restarts) info.restart_in_rows = 1;  // a restart marker every MCU row
+  static const jpeg_scan_info kAveragesFirst[] = {{3, {0, 1, 2}, 0, 0, 0, 0},
+                                                  {1, {0}, 1, 63, 0, 0},
+                                                  {1, {1}, 1, 63, 0, 0},
+                                                  {1, {2}, 1, 63, 0, 0}};
+  if (kind == JpegKind::AveragesFirst) {
+    info.scan_info = kAveragesFirst;
+    info.num_scans = 4;
+    info.optimize_coding = TRUE;
+  }
   if (fullChroma) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * components);

@@ -9,7 +9,9 @@ struct TestRgb {
   int r, g, b;
 };
 
-enum class JpegKind { Rgb, Grayscale, Progressive, AdobeCmyk, Arithmetic, Restarts };
+// AveragesFirst: progressive in a scan of the blocks' averages, then one of the rest for each
+// channel: a picture of one colour is then nothing but runs of empty blocks, a few bytes.
+enum class JpegKind { Rgb, Grayscale, Progressive, AdobeCmyk, Arithmetic, Restarts, AveragesFirst };
 
 // A JPEG of width x height whose pixel (x, y) is colour(x, y) (grayscale takes the red channel;
 // CMYK stores the colour as Adobe's inverted ink values with no black ink). Colour is stored at

@@ -2,11 +2,8 @@
 // editors and cameras write them, with harmless oddities, and pictures whose pixels cannot all
 // be decoded. `cmake --build --preset default --target jpeg-cases` remakes them.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "../jpeg_cases.h"
 #include "../test_jpeg.h"
@@ -61,33 +58,31 @@ Bytes UnknownJfifVersion() {
   return bytes;
 }
 
-// An Adobe segment, in place of the JFIF one, with a colour transform code that no one defined.
-Bytes UnknownAdobeTransform() {
+// The plain picture with `segment` in place of its JFIF one.
+Bytes InPlaceOfJfif(const Bytes& segment) {
   Bytes bytes = Picture();
   std::size_t app0 = Find(bytes, 0xE0);
   std::size_t length = bytes[app0 + 2] * 256 + bytes[app0 + 3];
   bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(app0),
               bytes.begin() + static_cast<std::ptrdiff_t>(app0 + 2 + length));
-  Bytes adobe = {0xFF, 0xEE, 0x00, 0x0E, 'A',  'd',  'o',  'b',
-                 'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x07};
-  return Insert(bytes, app0, adobe);
+  return Insert(bytes, app0, segment);
 }
 
-// A camera's picture held sideways: an Exif segment, in place of the JFIF one, whose orientation
-// (6) asks a viewer to turn it a quarter clockwise. Sprites are drawn as stored.
+// An Adobe segment with a colour transform code that no one defined.
+Bytes UnknownAdobeTransform() {
+  return InPlaceOfJfif(
+      {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x07});
+}
+
+// A camera's picture held sideways: an Exif segment whose orientation (6) asks a viewer to turn
+// it a quarter clockwise. Sprites are drawn as stored.
 Bytes ExifRotated() {
-  Bytes bytes = Picture();
-  std::size_t app0 = Find(bytes, 0xE0);
-  std::size_t length = bytes[app0 + 2] * 256 + bytes[app0 + 3];
-  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(app0),
-              bytes.begin() + static_cast<std::ptrdiff_t>(app0 + 2 + length));
-  Bytes exif = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0x00, 0x00,  // APP1, "Exif"
-                'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,              // TIFF, big-endian
-                0x00, 0x01,                                                  // one entry:
-                0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,              // Orientation, SHORT
-                0x00, 0x06, 0x00, 0x00,                                      // 6
-                0x00, 0x00, 0x00, 0x00};                                     // no next IFD
-  return Insert(bytes, app0, exif);
+  return InPlaceOfJfif({0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0x00, 0x00,  // APP1, "Exif"
+                        'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,  // TIFF, big-endian
+                        0x00, 0x01,                                      // one entry:
+                        0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,  // Orientation, SHORT
+                        0x00, 0x06, 0x00, 0x00,                          // 6
+                        0x00, 0x00, 0x00, 0x00});                        // no next IFD
 }
 
 // Whole but for the end marker, as some cameras and tools leave a file.
@@ -133,41 +128,11 @@ Bytes CorruptScan() {
   return bytes;
 }
 
-// A picture of the largest size a sprite may have, 4096 x 4096, one colour, in 50 kB: a scan of
-// the blocks' averages alone, then one of the rest for each channel, nothing but runs of empty
-// blocks.
+// A picture of the largest size a sprite may have, 4096 x 4096, one colour, in 50 kB.
 Bytes Largest() {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = info.image_height = 4096;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  info.optimize_coding = TRUE;
-  static const jpeg_scan_info kScans[] = {{3, {0, 1, 2}, 0, 0, 0, 0},
-                                          {1, {0}, 1, 63, 0, 0},
-                                          {1, {1}, 1, 63, 0, 0},
-                                          {1, {2}, 1, 63, 0, 0}};
-  info.scan_info = kScans;
-  info.num_scans = 4;
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(4096 * 3);
-  for (std::size_t i = 0; i < row.size(); i += 3)
-    row[i] = 200, row[i + 1] = 120, row[i + 2] = 40;
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  return MakeJpeg(4096, 4096, JpegKind::AveragesFirst, [](int, int) {
+    return TestRgb{200, 120, 40};
+  });
 }
 
 }  // namespace
