@@ -176,6 +176,10 @@ TEST_P(WaylandTest, RunsNativelyWithItsButtonsPointerSpriteAndWhiteField) {
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_NE(program->Log().find("video driver: wayland (a Wayland session)"), std::string::npos)
       << program->Log();
+  // No GPU draws here (weston on pixman, Mesa's rasterizer): the kit's own shared memory.
+  EXPECT_NE(program->Log().find("presenting through wl_shm buffers of the kit's own"),
+            std::string::npos)
+      << program->Log();
   // The compositor draws its own cursor over the hot spot: the sprite is looked for beside it.
   MoveTo(400, 300);
   EXPECT_TRUE(WaitFor(10s, [&](const Screenshot& s) {

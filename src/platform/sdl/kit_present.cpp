@@ -1,6 +1,6 @@
 // The SDL kit's presentation: how frames reach the window (SDL's renderer, or the window surface
-// with our own conversion where the renderer would only be a software rasterizer), the present,
-// and the clock the shared pacer keeps.
+// or on Wayland the kit's own shared-memory buffers, with our own conversion, where the renderer
+// would only be a software rasterizer), the present, and the clock the shared pacer keeps.
 //
 // SDL reports vsync even where it only fakes it (software renderer, virtual X servers, the dummy
 // driver), so the core measures presents and waits by its own clock unless they are seen to wait
@@ -160,7 +160,18 @@ bool ChoosePresentPath() {
       if (surface) DestroyRenderer();
     }
   }
-  if (surface) {
+  if (surface && kit.wayland) {
+    // SDL has no window surface for Wayland: the kit's own shared-memory buffers take its place.
+    if (OpenWaylandShm()) {
+      kit.path = PresentPath::WaylandShm;
+      kit.convert = {16, 8, 0, 0};
+      Log("presenting through wl_shm buffers of the kit's own, converted by the kit: %s%s",
+          asked != nullptr ? "SDL_FRAMEBUFFER_ACCELERATION=" : "no GPU would draw: ",
+          asked != nullptr ? asked : renderer);
+      return true;
+    }
+    Log("no wl_shm buffers; falling back to SDL's renderer");
+  } else if (surface) {
     if (WindowSurface() != nullptr) {
       kit.path = PresentPath::WindowSurface;
       Log("presenting through the window surface (%s), converted by the kit: %s%s",
@@ -183,6 +194,10 @@ bool ChoosePresentPath() {
 void ShowBackBuffer() {
   State& kit = Kit();
   const Surface565& back = Core().back;
+  if (kit.path == PresentPath::WaylandShm) {
+    ShowWaylandShm(kit.convert);
+    return;
+  }
   if (kit.path == PresentPath::WindowSurface) {
     SDL_Surface* surface = WindowSurface();
     if (surface == nullptr) return;

@@ -20,7 +20,7 @@ struct Glyph {
 
 // How frames reach the window: SDL's renderer (where the GPU draws), or the window surface that
 // the kit writes itself (MIT-SHM on X11), where a renderer would only rasterize on the CPU.
-enum class PresentPath { Renderer, WindowSurface };
+enum class PresentPath { Renderer, WindowSurface, WaylandShm };
 
 struct State {
   int lockFd = -1;
@@ -53,6 +53,12 @@ void CloseOverlayFont();
 int DesktopScale(int width, int height);
 
 bool MakeWindowIcon();
+
+// Frames in wl_shm buffers of the kit's own on the window's Wayland surface: set up (false where
+// the window is not on Wayland or has no shared memory), each frame shown, and let go.
+bool OpenWaylandShm();
+void ShowWaylandShm(const Format32& convert);
+void CloseWaylandShm();
 
 // Chooses and sets up the present path, and logs which and why; false if neither can be had.
 bool ChoosePresentPath();

@@ -25,6 +25,7 @@ bool InvisibleDriver() {
 void DestroyWindow() {
   State& kit = Kit();
   CloseOverlayFont();
+  CloseWaylandShm();
   if (kit.back != nullptr) SDL_FreeSurface(kit.back);
   if (kit.screenTexture != nullptr) SDL_DestroyTexture(kit.screenTexture);
   if (kit.renderer != nullptr) SDL_DestroyRenderer(kit.renderer);
