@@ -20,13 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int Occurrences(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    n++;
-  return n;
-}
-
 // The frame number the last log line that starts with `event` gives ("... at frame N"), or -1.
 long long FrameOfLast(const std::string& log, const std::string& event) {
   std::size_t at = log.rfind(event);
@@ -35,15 +28,6 @@ long long FrameOfLast(const std::string& log, const std::string& event) {
   std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
   std::size_t frame = line.rfind(" at frame ");
   return frame == std::string::npos ? -1 : std::atoll(line.c_str() + frame + 10);
-}
-
-bool WaitForCondition(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  do {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -602,8 +586,7 @@ TEST_F(EndToEnd, ALogTheCurrentDirectoryCannotTakeGoesToTheUsersStateFolder) {
   if (IsWindowsProgram()) {
     // Wine's local application data is in the prefix, under the user's name.
     std::string users = std::string(std::getenv("WINEPREFIX")) + "/drive_c/users/";
-    std::string user = std::getenv("USER") != nullptr ? std::getenv("USER") : "root";
-    logFolder = users + user + "/AppData/Local/Quillomarsh/";
+    logFolder = users + UserName() + "/AppData/Local/Quillomarsh/";
     std::system(("rm -rf '" + logFolder + "'").c_str());
   }
   ASSERT_NO_FATAL_FAILURE(Start({{"XDG_STATE_HOME", state}}));

@@ -238,13 +238,7 @@ TEST_P(WaylandTest, AnotherClientTakingTheFocusPausesItUntilItIsClicked) {
     return Near(At(s, 294, 294), kPointing) || Near(At(s, 294, 294), kBlinking);
   })) << "the program did not see the pointer";
   // weston may hand the focus over once the window shows: count from here.
-  auto count = [&](const std::string& what) {
-    std::string log = program->Log();
-    int n = 0;
-    for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
-      n++;
-    return n;
-  };
+  auto count = [&](const std::string& what) { return Occurrences(program->Log(), what); };
   int pauses = count("paused: window inactive"), resumes = count("resumed");
   pid_t other = fork();
   if (other == 0) {
@@ -253,11 +247,7 @@ TEST_P(WaylandTest, AnotherClientTakingTheFocusPausesItUntilItIsClicked) {
     execlp("weston-flower", "weston-flower", static_cast<char*>(nullptr));
     _exit(127);
   }
-  bool paused = false;
-  for (int i = 0; i < 2000 && !paused; i++) {
-    paused = count("paused: window inactive") > pauses;
-    std::this_thread::sleep_for(10ms);
-  }
+  bool paused = WaitForCondition(20s, [&] { return count("paused: window inactive") > pauses; });
   int resumedMeanwhile = count("resumed") - resumes;
   kill(other, SIGTERM);
   waitpid(other, nullptr, 0);
@@ -266,12 +256,8 @@ TEST_P(WaylandTest, AnotherClientTakingTheFocusPausesItUntilItIsClicked) {
   MoveTo(300, 300);
   output.PressButton(kLeft);
   output.ReleaseButton(kLeft);
-  bool resumed = false;
-  for (int i = 0; i < 2000 && !resumed; i++) {
-    resumed = count("resumed") > resumes;
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(resumed) << "it did not run again once clicked";
+  EXPECT_TRUE(WaitForCondition(20s, [&] { return count("resumed") > resumes; }))
+      << "it did not run again once clicked";
 }
 
 TEST_P(WaylandTest, ClosedItExitsWithZeroAndASecondCopyExitsWithMinusOne) {

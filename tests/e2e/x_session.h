@@ -134,3 +134,12 @@ class OtherWindow {
 // `last`, for the test to look at or save.
 bool WaitForScreen(const ProgramWindow& window, std::chrono::milliseconds limit,
                    const std::function<bool(const Screenshot&)>& done, Screenshot& last);
+
+// How often `part` stands in `text`: how many times the program has logged a line, say.
+int Occurrences(const std::string& text, const std::string& part);
+
+// Polls `done` until it holds, within `limit`.
+bool WaitForCondition(std::chrono::milliseconds limit, const std::function<bool()>& done);
+
+// The name of the user the tests run as, as the system has it (Wine names its user folder so).
+std::string UserName();

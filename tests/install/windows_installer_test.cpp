@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kPrefix = INSTALLER_TEST_PREFIX;
-const std::string kUser = std::getenv("USER") != nullptr ? std::getenv("USER") : "root";
+const std::string kUser = UserName();
 const std::string kInstallDir =
     kPrefix + "/drive_c/users/" + kUser + "/AppData/Local/Programs/Quillomarsh";
 const std::string kShortcut =

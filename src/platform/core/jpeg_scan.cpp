@@ -93,7 +93,7 @@ bool Has(const std::uint64_t& set, int k) {
 }
 
 // One block of a progressive scan.
-bool ProgressiveBlock(BitReader& in, const JpegScan& scan, int index, const JpegHuffmanTable& dc,
+bool ProgressiveBlock(BitReader& in, const JpegScan& scan, const JpegHuffmanTable& dc,
                       const JpegHuffmanTable& ac, std::uint64_t& seen, ProgressiveState& state) {
   if (scan.ss == 0) {  // DC: a difference first, a bit a block after
     if (scan.ah == 0) {
@@ -105,7 +105,6 @@ bool ProgressiveBlock(BitReader& in, const JpegScan& scan, int index, const Jpeg
     }
     return !in.ended;
   }
-  (void)index;
   int k = scan.ss;
   if (scan.ah == 0) {  // AC, first pass
     if (state.endOfBandRun > 0) {
@@ -248,7 +247,7 @@ bool WalkJpegScan(JpegFrame& frame, const JpegScan& scan, const unsigned char* d
             bool inside = x < c.blocksWide && y < c.blocksHigh;
             std::uint64_t& seen =
                 inside ? c.nonzero[static_cast<std::size_t>(y) * c.blocksWide + x] : padding;
-            whole = ProgressiveBlock(in, scan, 0, dc, ac, seen, state);
+            whole = ProgressiveBlock(in, scan, dc, ac, seen, state);
           }
           if (!whole) {
             if (in.ended)
