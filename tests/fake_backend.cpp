@@ -19,6 +19,8 @@ double clock = 0;
 int shownFrames = 0;
 int repaints = 0;
 std::function<void()> onShow = [] {};
+std::function<void()> onRepaint = [] {};
+std::vector<std::string> overlayDrawn;
 std::string failingStep;
 bool lockHeld = false;
 bool windowOpen = false;
@@ -76,13 +78,18 @@ bool BackendWaitForEvent() {
   return backend::waitForEvent();
 }
 
-void BackendDrawOverlay(const OverlayText&) {}
+void BackendDrawOverlay(const OverlayText& lines) {
+  backend::overlayDrawn.clear();
+  for (int row = 0; row < lines.count; row++)
+    backend::overlayDrawn.emplace_back(OverlayRow(lines, row).text);
+}
 void BackendShowFrame(bool) {
   backend::shownFrames++;
   backend::onShow();
 }
 void BackendShowLastFrame() {
   backend::repaints++;
+  backend::onRepaint();
 }
 double BackendNow() {
   return backend::clock;

@@ -44,6 +44,15 @@ class PacedLoop {
     return now_;
   }
 
+  // Runs one frame that repeats the last one shown and is not presented, as the kits skip it,
+  // and returns when its slot ended.
+  double Skip(double work = 0.0005) {
+    now_ += work;
+    double due = PacerSkippedFrameDue(pacer_, now_);
+    if (due > now_) now_ = due;
+    return now_;
+  }
+
   void Pause(double seconds) {
     now_ += seconds;
     PacerReset(pacer_);
@@ -72,6 +81,23 @@ TEST_P(PacerDisplayTest, SixtyFramesASecond) {
   for (int i = 0; i < 600; i++)
     end = loop.Frame();
   EXPECT_NEAR(end - start, 10.0, 1.0 / 60) << "600 frames should take ten seconds";
+}
+
+// An idle window shows only the frames that change (a blink each second); the rest keep their
+// slots by the kit's own clock, and the display's refresh is still followed where it paces.
+TEST_P(PacerDisplayTest, SixtyFramesASecondWhenMostAreSkipped) {
+  PacedLoop loop(GetParam());
+  bool followed = loop.following();
+  double start = loop.Frame();
+  double end = start, previous = start;
+  for (int i = 1; i <= 600; i++) {
+    bool changes = i % 60 == 0 || i % 60 == 1 || i % 60 == 59;
+    end = changes ? loop.Frame() : loop.Skip();
+    EXPECT_GE(end - previous, 1.0 / 60 - 1.0 / GetParam().hz - 1e-9) << "frame " << i;
+    previous = end;
+  }
+  EXPECT_NEAR(end - start, 10.0, 1.0 / 60) << "600 frames should take ten seconds";
+  EXPECT_EQ(loop.following(), followed) << "the frames not shown changed how the display is seen";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_backend.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/kit_settings.h"
+#include "platform/core/message_overlay.h"
 #include "platform/kit.h"
 
 namespace {
@@ -495,6 +498,202 @@ TEST_F(ClearTest, AFillOfTheWholeScreenLeavesNoBlack) {
   KitDrawRect(0, 0, 640, 480, 0x07E0, false);
   KitPresent();
   EXPECT_EQ(Count(0x0000), 638 * 478) << "an outline does not hide the clear";
+}
+
+// What the window shows: the back buffer's pixels (a hash of them) and the message lines drawn
+// over them.
+struct Picture {
+  std::size_t pixels;
+  std::vector<std::string> lines;
+  bool operator==(const Picture& other) const {
+    return pixels == other.pixels && lines == other.lines;
+  }
+};
+
+std::size_t HashOf(const std::vector<std::uint16_t>& pixels) {
+  return std::hash<std::string_view>()(std::string_view(
+      reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof pixels[0]));
+}
+
+// One frame of a scripted run: the drawing calls and messages of frame `n`, with the sprite
+// `sprite` loaded.
+using FrameScript = std::function<void(int n, SpriteHandle sprite)>;
+
+struct UnchangedCase {
+  const char* name;
+  FrameScript frame;
+  bool everyFrameChanges;  // every frame is to be shown, as each may differ from the last
+};
+
+void PrintTo(const UnchangedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The program's idle frame: the clear, the white field, the pointer sprite (another picture on
+// the blink frames) and the three buttons.
+void IdleFrame(int n, SpriteHandle sprite) {
+  KitClearScreen();
+  KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
+  bool blink = n % 60 == 59 || n % 60 == 0;
+  KitDrawSprite(300, 200, blink ? kNoSprite : sprite, true);
+  if (blink) KitDrawRect(300, 200, 305, 205, 0x001F, true);
+  for (int i = 0; i < 3; i++)
+    KitDrawRect(i * 41, 0, i * 41 + 40, 40, 0x07E0, i == 0);
+}
+
+// Frames run on the scripted backend frame by frame, once with every frame shown and once with
+// unchanged frames skipped: after every frame the window shows the same picture either way.
+class UnchangedFrames : public OwnBackBufferTest {
+ protected:
+  void SetUp() override {
+    OwnBackBufferTest::SetUp();
+    backend::spriteFile = [](const char*, Rgb565Image& image) {
+      image = Rgb565Image{5, 5, std::vector<std::uint16_t>(25, 0xF800)};
+      image.pixels[12] = 0;  // keyed out: the field shows through
+      return true;
+    };
+    sprite = KitLoadSprite("ubo1.jpg");
+    backend::onShow = [this] { onScreen = {HashOf(pixels), backend::overlayDrawn}; };
+    backend::onRepaint = [this] { repainted = {HashOf(pixels), backend::overlayDrawn}; };
+  }
+  void TearDown() override {
+    backend::onShow = [] {};
+    backend::onRepaint = [] {};
+    backend::spriteFile = [](const char*, Rgb565Image&) { return false; };
+    OwnBackBufferTest::TearDown();
+  }
+  // Starts the frames afresh, as a new run of the program would.
+  void Restart(bool everyFrame) {
+    FrameDone();
+    pixels.assign(pixels.size(), 0x1234);
+    MessagesStart(640, [](char32_t, void*) { return 8; }, nullptr);
+    CoreStarted();
+    Core().showEveryFrame = everyFrame;
+    onScreen = {};
+    backend::shownFrames = 0;
+  }
+  // Runs `frames` frames; the picture on screen after each.
+  std::vector<Picture> Run(const FrameScript& script, int frames, bool everyFrame) {
+    Restart(everyFrame);
+    std::vector<Picture> pictures;
+    for (int n = 0; n < frames; n++) {
+      KitClearMessages();
+      script(n, sprite);
+      KitPresent();
+      pictures.push_back(onScreen);
+    }
+    return pictures;
+  }
+  SpriteHandle sprite = kNoSprite;
+  Picture onScreen, repainted;
+};
+
+class UnchangedFrameTest : public UnchangedFrames,
+                           public ::testing::WithParamInterface<UnchangedCase> {};
+
+TEST_P(UnchangedFrameTest, OnlyFramesThatChangeAreShownAndTheWindowShowsTheSame) {
+  constexpr int kFrames = 150;
+  std::vector<Picture> everyFrame = Run(GetParam().frame, kFrames, true);
+  ASSERT_EQ(backend::shownFrames, kPacerProbeFrames - 1 + kFrames);
+  int changes = 0;
+  for (int n = 1; n < kFrames; n++)
+    changes += everyFrame[n] == everyFrame[n - 1] ? 0 : 1;
+  if (GetParam().everyFrameChanges) changes = kFrames - 1;
+
+  std::vector<Picture> skipping = Run(GetParam().frame, kFrames, false);
+  EXPECT_EQ(backend::shownFrames, kPacerProbeFrames + changes);
+  EXPECT_EQ(Core().shown, 1u + changes);
+  EXPECT_EQ(Core().presents, static_cast<unsigned long long>(kFrames));
+  for (int n = 0; n < kFrames; n++)
+    ASSERT_TRUE(skipping[n] == everyFrame[n]) << "the window showed another picture after frame " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, UnchangedFrameTest,
+    ::testing::Values(
+        UnchangedCase{"IdleWithBlinks", IdleFrame, false},
+        UnchangedCase{"Pouring",
+                      [](int n, SpriteHandle sprite) {
+                        IdleFrame(n, sprite);
+                        KitDrawSprite(100, n, sprite, true);
+                      },
+                      true},
+        // A message shows for one frame: shown with it, and again without it.
+        UnchangedCase{"AMessageForOneFrame",
+                      [](int n, SpriteHandle sprite) {
+                        IdleFrame(n, sprite);
+                        if (n == 30) KitPrint("grass %d born\n", n);
+                      },
+                      false},
+        // Calls that differ half-way: what came before is drawn late, as if drawn at once.
+        UnchangedCase{"DiffersHalfWay",
+                      [](int n, SpriteHandle sprite) {
+                        IdleFrame(n, sprite);
+                        KitDrawLine(0, 479, 639, 0, (n / 20) % 2 == 0 ? 0x0000 : 0xF800, 3);
+                        KitDrawRect(200, 100, 260, 160, 0x7BEF, false);
+                      },
+                      false},
+        UnchangedCase{"FewerCallsThanBefore",
+                      [](int n, SpriteHandle sprite) {
+                        IdleFrame(n, sprite);
+                        if (n < 40 || n % 50 == 0) KitDrawRect(400, 300, 420, 320, 0xF800, true);
+                      },
+                      false},
+        // Without a first call that covers the screen, a frame draws over the one before.
+        UnchangedCase{"NoClear",
+                      [](int n, SpriteHandle sprite) {
+                        KitDrawSprite(n % 7, 10, sprite, false);
+                        KitDrawRect(50, 50, 60, 60, 0x07E0, true);
+                      },
+                      true},
+        UnchangedCase{"MoreCallsThanAreKept",
+                      [](int n, SpriteHandle sprite) {
+                        IdleFrame(n, sprite);
+                        for (int i = 0; i < 5000; i++)
+                          KitDrawLine(i % 640, 479, i % 640, 400, 0x0000, 1);
+                      },
+                      true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UnchangedFrames, AFrameAfterAPauseIsShownAndARepaintShowsTheLastFrameShown) {
+  Run(IdleFrame, 20, false);
+  Picture last = onScreen;
+  int shown = backend::shownFrames;
+  CoreWindowEvent(WindowEvent::Uncovered);
+  EXPECT_TRUE(repainted == last) << "the repaint showed another picture than the last one shown";
+  IdleFrame(20, sprite);
+  KitPresent();
+  EXPECT_EQ(backend::shownFrames, shown + 1) << "the frame after the window was uncovered";
+
+  Core().focused = false;
+  backend::waitForEvent = [] { return Core().focused = true; };
+  ASSERT_EQ(KitPumpMessages(), 0);
+  IdleFrame(21, sprite);
+  KitPresent();
+  EXPECT_EQ(backend::shownFrames, shown + 2) << "the frame after the pause was not shown";
+  IdleFrame(22, sprite);
+  KitPresent();
+  EXPECT_EQ(backend::shownFrames, shown + 2) << "an unchanged frame was shown";
+  std::string told = "unchanged frames are skipped";
+  std::size_t first = backend::logFile.find(told);
+  EXPECT_NE(first, std::string::npos) << backend::logFile;
+  EXPECT_EQ(backend::logFile.find(told, first + 1), std::string::npos) << "said more than once";
+}
+
+// Frames not shown keep their slots: an idle run keeps sixty frames a second.
+TEST_F(UnchangedFrames, SkippedFramesKeepSixtyASecond) {
+  Restart(false);
+  for (int n = 0; n < 2; n++) {  // the first frame, and the first the clock paces
+    IdleFrame(n, sprite);
+    KitPresent();
+  }
+  double start = backend::clock;
+  for (int n = 2; n < 122; n++) {
+    IdleFrame(n, sprite);
+    KitPresent();
+  }
+  EXPECT_LT(backend::shownFrames, kPacerProbeFrames + 10);
+  EXPECT_NEAR(backend::clock - start, 120.0 / 60, 1.0 / 60);
 }
 
 }  // namespace

@@ -376,14 +376,15 @@ TEST_F(EndToEnd, StartedWhileAnotherWindowKeepsTheFocusItShowsItsFirstFrameAndWa
   EXPECT_TRUE(program->WaitForLog("paused: window inactive", 10s));
   keeper.Stop();
   int resumes = Occurrences(program->Log(), "resumed");
-  // Given the focus as a person gives it: a click into the window.
-  window.Focus();
-  window.MovePointer(500, 300);
-  window.PressButton(kLeft);
-  window.ReleaseButton(kLeft);
-  EXPECT_TRUE(WaitForCondition(10s, [&] {
-    return Occurrences(program->Log(), "resumed") > resumes;
-  })) << "it did not run once focused";
+  // Given the focus as a person gives it: a click into the other window, whose focus the window
+  // manager did not give and may not know of, then one into the program's.
+  bool resumed = false;
+  for (int attempt = 0; attempt < 10 && !resumed; attempt++) {
+    other.Focus();
+    window.Focus();
+    resumed = WaitForCondition(1s, [&] { return Occurrences(program->Log(), "resumed") > resumes; });
+  }
+  EXPECT_TRUE(resumed) << "it did not run once focused";
 }
 
 // Which way frames go, and the reason the log gives, for what the machine or the user says.

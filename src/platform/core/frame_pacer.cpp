@@ -44,6 +44,19 @@ double PacerFrameDue(FramePacer& pacer, double now) {
   return due;
 }
 
+double PacerSkippedFrameDue(FramePacer& pacer, double now) {
+  if (pacer.followDisplay) {
+    // The refresh after the last present is when this frame would have been shown; and the time
+    // from there to the next present spans frames not shown, so it does not measure the refresh.
+    if (pacer.lastPresentEnd != 0) {
+      pacer.deadline = pacer.lastPresentEnd + kFrameSeconds;
+      pacer.resetDeadline = false;
+    }
+    pacer.lastPresentEnd = 0;
+  }
+  return PacerFrameDue(pacer, now);
+}
+
 void PacerPresented(FramePacer& pacer, double endedAt) {
   if (pacer.followDisplay && pacer.lastPresentEnd != 0) {
     pacer.sampleSeconds += endedAt - pacer.lastPresentEnd;

@@ -23,6 +23,10 @@ void PacerReset(FramePacer& pacer);
 // When the kit keeps its own clock: the time to wait until before showing the frame at `now`.
 // A frame later than a whole frame starts the clock afresh rather than hurrying the next ones.
 double PacerFrameDue(FramePacer& pacer, double now);
+// For a frame that is not shown (it repeats the last one): the time to wait until, by the kit's
+// own clock also where the display paced the frames before; the display's refresh paces again
+// from the next present.
+double PacerSkippedFrameDue(FramePacer& pacer, double now);
 // After each present. While following the display, every 60 frames it checks that presents
 // still take a refresh; if they come faster, the kit keeps its own clock from then on.
 void PacerPresented(FramePacer& pacer, double endedAt);

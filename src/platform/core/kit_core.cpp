@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit_log.h"
 #include "kit_random.h"
@@ -40,6 +41,7 @@ void HoldWhilePaused() {
   Log("%s after %.1f s at frame %llu", Core().closed ? "closed while paused" : "resumed",
       BackendNow() - started, Core().presents);
   PacerReset(Core().pacer);
+  Core().showNext = true;
 }
 
 // The first frame is shown kPacerProbeFrames times, and the times those presents return decide
@@ -66,6 +68,17 @@ void ShowPacedFrame(KitCore& core) {
   PacerPresented(core.pacer, BackendNow());
 }
 
+// A frame the same as the last one shown is not shown again (the window still shows it), but it
+// keeps its slot, so the simulation keeps its speed: by the kit's own clock, even where the
+// display paced the frames before; the display takes over again with the next one shown.
+void SkipUnchangedFrame(KitCore& core) {
+  if (!core.toldSkipping) Log("unchanged frames are skipped: the window keeps showing the last one");
+  core.toldSkipping = true;
+  if (core.unpaced) return;
+  double now = BackendNow(), due = PacerSkippedFrameDue(core.pacer, now);
+  if (due > now) BackendSleepUntil(due);
+}
+
 }  // namespace
 
 void CoreStarted() {
@@ -74,6 +87,9 @@ void CoreStarted() {
   SeedKitRandom();
   core.pacer = FramePacer{};
   core.presents = 0;
+  core.shown = 0;
+  core.showNext = false;
+  core.toldSkipping = false;
   core.closed = false;
   core.initialised = true;
 }
@@ -104,6 +120,7 @@ void CoreWindowEvent(WindowEvent event) {
   // (Windows does, while a window is dragged).
   bool uncovered = event == WindowEvent::Uncovered || event == WindowEvent::Restored;
   if (uncovered && core.presents > 0) BackendShowLastFrame();
+  if (uncovered) core.showNext = true;
 }
 
 KitPointer ScreenPixelAt(int windowX, int windowY) {
@@ -129,12 +146,23 @@ int KitPumpMessages() {
 void KitPresent() {
   KitCore& core = Core();
   if (!core.initialised) return;
-  FlushPendingClear();
-  BackendDrawOverlay(MessagesToShow());
-  if (core.presents == 0)
-    ShowFirstFrameMeasuringTheDisplay(core);
-  else
-    ShowPacedFrame(core);
+  const OverlayText& messages = MessagesToShow();
+  bool unchanged = core.presents > 0 && !core.showNext && !core.showEveryFrame &&
+                   FrameRepeatsLastShown() && MessagesAsLastShown(messages);
+  if (unchanged) {
+    SkipUnchangedFrame(core);
+  } else {
+    DrawFrame();
+    BackendDrawOverlay(messages);
+    MessagesShown(messages);
+    if (core.presents == 0)
+      ShowFirstFrameMeasuringTheDisplay(core);
+    else
+      ShowPacedFrame(core);
+    core.shown++;
+  }
+  FrameDone();
+  core.showNext = false;
   core.presents++;
 }
 
@@ -171,6 +199,9 @@ int KitInit() {
   }
   OpenLog();
   Log("%s starting (%s)", Settings().title, BackendName());
+  const char* everyFrame = std::getenv("QUILLOMARSH_SHOW_EVERY_FRAME");
+  core.showEveryFrame = everyFrame != nullptr && *everyFrame != '\0' && *everyFrame != '0';
+  if (core.showEveryFrame) Log("every frame is shown, unchanged or not (QUILLOMARSH_SHOW_EVERY_FRAME)");
   if (LogFolder()[0] != '\0')
     Log("the current directory cannot be written: the log is kept in %s", LogFolder());
   if (copy == SingleCopy::Unavailable) Log("running without the single-copy lock: %s", note);

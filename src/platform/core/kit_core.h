@@ -21,7 +21,11 @@ struct KitCore {
   Surface565 back;   // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
   int desktopScale;  // device pixels per screen pixel on a desktop scaled for high density
   FramePacer pacer;
-  unsigned long long presents;  // frames shown since KitInit; the first one measures the display
+  unsigned long long presents;  // frames made since KitInit; the first one measures the display
+  unsigned long long shown;     // of them, those shown: the others repeated the last one shown
+  bool showNext;                // the next frame is shown even if unchanged (after a pause, say)
+  bool showEveryFrame;          // QUILLOMARSH_SHOW_EVERY_FRAME: unchanged frames are shown too
+  bool toldSkipping;            // the log has said that unchanged frames are skipped
   bool unpaced;                 // benchmarks: frames as fast as they come
 };
 
@@ -37,11 +41,17 @@ void CoreStarted();
 // rounded down so that every device pixel of a screen pixel gives that pixel, outside the
 // window too.
 KitPointer ScreenPixelAt(int windowX, int windowY);
-// Frees the sprites; for KitEnd and for a KitInit that fails half-way.
+// Frees the sprites and forgets the frames drawn; for KitEnd and for a KitInit that fails
+// half-way.
 void FreeSprites();
-// Writes the black of a KitClearScreen that nothing has drawn over yet; before the frame is shown
-// or read back.
-void FlushPendingClear();
+// Draws what this frame's calls have not drawn yet (while they repeat the last frame shown they
+// are held back), the pending black included: before the frame is shown or read back.
+void DrawFrame();
+// Whether this frame's drawing calls are the last shown frame's, one for one, where that frame
+// began by covering the whole screen: its pixels are then that frame's, and nothing was drawn.
+bool FrameRepeatsLastShown();
+// The frame was shown, or skipped as unchanged: its calls are what the next one is compared with.
+void FrameDone();
 
 // What happened to the window, as each kit reports it: the core keeps the state the pause rule
 // reads, and shows the last frame again where the window was uncovered.

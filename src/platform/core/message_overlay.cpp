@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kPrintedBytes = 64 * 1024;
 
 OverlayText lines;                // laid out so far
+OverlayText lastShown;            // the lines over the last frame shown
 char printed[kPrintedBytes + 1];  // printed since, waiting
 std::size_t printedBytes = 0;
 
@@ -28,12 +29,30 @@ void LayOutPrinted() {
 
 void MessagesStart(int rightEdge, OverlayAdvanceFn advance, void* context) {
   OverlayReset(lines, rightEdge, advance, context);
+  lastShown.count = 0;
   printedBytes = 0;
 }
 
 const OverlayText& MessagesToShow() {
   LayOutPrinted();
   return lines;
+}
+
+bool MessagesAsLastShown(const OverlayText& shown) {
+  if (shown.count != lastShown.count) return false;
+  for (int row = 0; row < shown.count; row++) {
+    const OverlayLine& now = OverlayRow(shown, row);
+    const OverlayLine& then = OverlayRow(lastShown, row);
+    if (now.bytes != then.bytes || std::memcmp(now.text, then.text, now.bytes) != 0) return false;
+  }
+  return true;
+}
+
+void MessagesShown(const OverlayText& shown) {
+  lastShown.first = 0;
+  lastShown.count = shown.count;
+  for (int row = 0; row < shown.count; row++)
+    lastShown.lines[row] = OverlayRow(shown, row);
 }
 
 void KitPrint(const char* format, ...) {

@@ -8,3 +8,6 @@
 void MessagesStart(int rightEdge, OverlayAdvanceFn advance, void* context);
 // Lays out what was printed since the last call and returns the lines to draw.
 const OverlayText& MessagesToShow();
+// Whether these lines are those drawn over the last frame shown, and marks them so once shown.
+bool MessagesAsLastShown(const OverlayText& shown);
+void MessagesShown(const OverlayText& shown);

@@ -154,6 +154,11 @@ int KitReadButtons() {
   return Input().buttons;
 }
 
+// Frames the program has made, shown or not (a frame that repeats the last one is not shown).
+extern "C" EMSCRIPTEN_KEEPALIVE double webFramesMade() {
+  return static_cast<double>(Core().presents);
+}
+
 // For the benchmark: bytes the program has allocated, so that a steady frame can be seen to
 // allocate nothing.
 extern "C" EMSCRIPTEN_KEEPALIVE int webHeapInUse() {

@@ -196,8 +196,10 @@ var Quillomarsh = (function () {
         requestAnimationFrame(function () { workStarted = performance.now(); resolve(); });
       });
     },
-    // Frames shown so far, however they are paced.
-    framesMade: function () { return framesShown; },
+    // Frames the program has made so far, and of them those put on the canvas: a frame that
+    // repeats the last one shown is not put again.
+    framesMade: function () { return Module._webFramesMade ? Module._webFramesMade() : 0; },
+    framesShown: function () { return framesShown; },
     // The buttons the kit reads now (1 left, 2 right, 4 middle), for the page's tests.
     heldButtons: function () { return get(2); },
     // The last frames' main-thread times in milliseconds, oldest first.
