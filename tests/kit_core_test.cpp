@@ -639,10 +639,11 @@ INSTANTIATE_TEST_SUITE_P(
                         if (n < 40 || n % 50 == 0) KitDrawRect(400, 300, 420, 320, 0xF800, true);
                       },
                       false},
-        // Without a first call that covers the screen, a frame draws over the one before.
+        // Without a first call that covers the screen, a frame draws over the one before (and
+        // a kit's messages may blend over it): it is shown however alike its calls are.
         UnchangedCase{"NoClear",
-                      [](int n, SpriteHandle sprite) {
-                        KitDrawSprite(n % 7, 10, sprite, false);
+                      [](int, SpriteHandle sprite) {
+                        KitDrawSprite(3, 10, sprite, false);
                         KitDrawRect(50, 50, 60, 60, 0x07E0, true);
                       },
                       true},

@@ -333,6 +333,57 @@ TEST_P(PresentPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesB
 INSTANTIATE_TEST_SUITE_P(Paths, PresentPathTest, ::testing::ValuesIn(PresentPaths()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What an idle window shows: the pointer sprite resting, and its blink.
+struct IdlePictures {
+  Screenshot pointing, blinking;
+};
+
+class UnchangedFramesTest : public PresentPathTest {
+ protected:
+  IdlePictures Idle(bool everyFrame) {
+    auto environment = GetParam().environment;
+    if (everyFrame) environment.emplace_back("QUILLOMARSH_SHOW_EVERY_FRAME", "1");
+    IdlePictures seen;
+    Start(environment);
+    if (HasFatalFailure()) return seen;
+    window.MovePointer(300, 250);
+    // Both pictures of the pointer sprite, each seen twice in a row (not caught half-drawn).
+    Screenshot before;
+    bool both = WaitFor(20s, [&](const Screenshot& s) {
+      bool again = s.pixels == before.pixels;
+      before = s;
+      if (again && Near(s.At(300, 250), kPointing, 0)) seen.pointing = s;
+      if (again && Near(s.At(300, 250), kBlinking, 0)) seen.blinking = s;
+      return seen.pointing.width > 0 && seen.blinking.width > 0;
+    });
+    EXPECT_TRUE(both) << "the pointer sprite did not blink";
+    const char* told = everyFrame ? "every frame is shown" : "unchanged frames are skipped";
+    EXPECT_EQ(Occurrences(program->Log(), told), 1) << program->Log();
+    window.Close();
+    EXPECT_EQ(program->WaitForExit(10s), 0);
+    program.reset();
+    return seen;
+  }
+};
+
+// Frames that repeat the last one are not shown again; the window shows the same all the same.
+TEST_P(UnchangedFramesTest, AnIdleWindowShowsTheSameWhetherUnchangedFramesAreShownOrNot) {
+  UseTestSprites();
+  IdlePictures every = Idle(true);
+  ASSERT_FALSE(HasFailure());
+  IdlePictures skipping = Idle(false);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(skipping.pointing.pixels == every.pointing.pixels);
+  EXPECT_TRUE(skipping.blinking.pixels == every.blinking.pixels);
+  if (HasFailure()) {
+    skipping.pointing.SavePng(std::string(E2E_OUTPUT_DIR) + "/skipping-pointing.png");
+    every.pointing.SavePng(std::string(E2E_OUTPUT_DIR) + "/every-frame-pointing.png");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnchangedFramesTest, ::testing::ValuesIn(PresentPaths()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Another program that keeps the focus, as a desktop's focus-stealing prevention does for the
 // terminal a program is started from: whenever the focus leaves its window, it takes it back.
 class FocusKeeper {

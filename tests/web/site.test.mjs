@@ -266,6 +266,46 @@ test('a hidden or unfocused page runs no frames until it comes back', async () =
   }
 });
 
+// With the pointer resting, the pictures the canvas shows over three seconds (the pointer sprite
+// and its blink, which lasts two frames), by checksum, and a screenshot of the page's canvas
+// showing the resting one.
+async function idlePictures(url) {
+  const page = await openGame(url);
+  const p = await at(page, 300, 250);
+  await page.mouse.move(p.x, p.y);
+  await framesPass(page);
+  const sums = new Set();
+  let shot = null, resting = null;
+  const until = Date.now() + 3000;
+  while (Date.now() < until || sums.size < 2) {
+    const sum = await page.evaluate(() => checksum());
+    sums.add(sum);
+    if (shot === null) {
+      const taken = await page.locator('#screen').screenshot();
+      if (await page.evaluate(() => checksum()) === sum) [shot, resting] = [taken, sum];
+    }
+    if (Date.now() > until + 10000) break;
+  }
+  const counts = await page.evaluate(() => [Quillomarsh.framesMade(), Quillomarsh.framesShown()]);
+  const text = await log(page);
+  await page.context().close();
+  return { sums: [...sums].sort(), shot, resting, made: counts[0], shown: counts[1], log: text };
+}
+
+test('frames that repeat the last one are not put again, and the page shows the same', async () => {
+  const url = await startSite();
+  const every = await idlePictures(url + '?show-every-frame');
+  const skipping = await idlePictures(url);
+  assert.equal(every.sums.length, 2, 'the pointer sprite and its blink');
+  assert.deepEqual(skipping.sums, every.sums);
+  assert.equal(skipping.resting, every.resting);
+  assert.ok(skipping.shot.equals(every.shot), 'the screenshots differ');
+  assert.match(every.log, /every frame is shown/);
+  assert.ok(every.shown >= every.made, `${every.shown} of ${every.made} frames put`);
+  assert.equal(skipping.log.split('unchanged frames are skipped').length, 2, skipping.log);
+  assert.ok(skipping.shown < skipping.made / 5, `${skipping.shown} of ${skipping.made} frames put`);
+});
+
 test('a second tab of the page refuses to run and says so, while the first runs on', async () => {
   const url = await startSite();
   const first = await openGame(url);
