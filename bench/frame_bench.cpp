@@ -210,6 +210,28 @@ void BM_WholeFrame_DogsBesideGrass(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrame_DogsBesideGrass);
 
+// A whole idle frame (no creatures, the pointer resting), blinks included: unchanged frames
+// skipped (0) or shown all the same (1).
+void BM_WholeFrame_Idle(benchmark::State& state) {
+  ClearPool();
+  KitTestShowEveryFrame(state.range(0) != 0);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(RunFrame());
+  KitTestShowEveryFrame(false);
+}
+BENCHMARK(BM_WholeFrame_Idle)->Arg(0)->Arg(1);
+
+// What telling an unchanged frame by its pixels would cost instead of by its drawing calls: a
+// compare of the back buffer with a copy of the last one shown (and the copy, when it changed).
+void BM_CompareBackBuffers(benchmark::State& state) {
+  std::vector<std::uint16_t> back(640 * 480, 0xFFFF), shown(640 * 480, 0xFFFF);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::memcmp(back.data(), shown.data(), back.size() * 2));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CompareBackBuffers);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -10,7 +10,8 @@ import { join } from 'node:path';
 import { launchChromium } from '../scripts/chromium.mjs';
 import { serve } from '../scripts/serve-web.mjs';
 
-// Several sites, comma-separated (another build of the page, to compare before and after).
+// Several sites, comma-separated (another build of the page, to compare before and after); a
+// site may end in ?query, for the page's address (site?show-every-frame).
 const sites = (process.argv[2] || 'build-web/site').split(',');
 const rounds = Number(process.argv[3] || 5);
 const seconds = Number(process.argv[4] || 8);
@@ -54,11 +55,12 @@ async function treeCpu(root) {
   return total;
 }
 
-async function measure(folder, isGame, scene) {
+async function measure(site, isGame, scene) {
+  const [folder, query] = site.split('?');
   const server = await serve(folder);
   const browser = await launchChromium();
   const page = await browser.newPage({ viewport });
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(`http://127.0.0.1:${server.address().port}/${query ? '?' + query : ''}`);
   if (isGame) {
     await page.waitForFunction(() => window.Quillomarsh && Quillomarsh.log().includes('first frame shown'));
     const box = await page.locator('#screen').boundingBox();

@@ -106,4 +106,60 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"SmallerTarget", 1, 2, 1, {"ab"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same source placed in a window of any size: letters as above, '#' black, '.' untouched.
+struct PlaceCase {
+  const char* name;
+  int windowWidth, windowHeight;
+  bool border;
+  std::vector<const char*> expected;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ConvertPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ConvertPlaceTest, TheScreenIsCentredAtTheLargestWholeFactorWithBlackAround) {
+  const PlaceCase& c = GetParam();
+  const Format32 format = {16, 8, 0, 0xFF000000};  // black keeps the alpha set
+  std::uint16_t source[6] = {1, 2, 3, 4, 5, 6};
+  Surface565 in{source, 3, 2, 3};
+  constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+  int pitch = c.windowWidth + 1;
+  std::vector<std::uint32_t> target(static_cast<std::size_t>(pitch) * c.windowHeight, kUntouched);
+  ScreenPlace place = PlaceScreen(3, 2, c.windowWidth, c.windowHeight);
+  Convert565Placed(format, in, target.data(), pitch, place, c.border);
+  for (int y = 0; y < c.windowHeight; y++) {
+    for (int x = 0; x < pitch; x++) {
+      char want = x < c.windowWidth ? c.expected[y][x] : '.';
+      std::uint32_t expect = want == '.'   ? kUntouched
+                             : want == '#' ? 0xFF000000u
+                                           : Convert565(format, want - 'a' + 1);
+      EXPECT_EQ(target[static_cast<std::size_t>(y) * pitch + x], expect) << x << "," << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ConvertPlaceTest,
+    ::testing::Values(PlaceCase{"TheScreensOwnSize", 3, 2, true, {"abc", "def"}},
+                      PlaceCase{"Centred", 5, 4, true, {"#####", "#abc#", "#def#", "#####"}},
+                      PlaceCase{"LargestWholeFactor",
+                                7,
+                                5,
+                                true,
+                                {"aabbcc#", "aabbcc#", "ddeeff#", "ddeeff#", "#######"}},
+                      PlaceCase{"OneAndAHalfStaysAtOne", 4, 3, true, {"abc#", "def#", "####"}},
+                      PlaceCase{"TallWindow",
+                                6,
+                                9,
+                                true,
+                                {"######", "######", "aabbcc", "aabbcc", "ddeeff", "ddeeff",
+                                 "######", "######", "######"}},
+                      PlaceCase{
+                          "BorderLeftAsItWas", 5, 4, false, {".....", ".abc.", ".def.", "....."}},
+                      PlaceCase{"SmallerThanTheScreen", 2, 1, true, {"ab"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -566,7 +566,8 @@ class UnchangedFrames : public OwnBackBufferTest {
   void Restart(bool everyFrame) {
     FrameDone();
     pixels.assign(pixels.size(), 0x1234);
-    MessagesStart(640, [](char32_t, void*) { return 8; }, nullptr);
+    MessagesStart(
+        640, [](char32_t, void*) { return 8; }, nullptr);
     CoreStarted();
     Core().showEveryFrame = everyFrame;
     onScreen = {};
@@ -605,7 +606,8 @@ TEST_P(UnchangedFrameTest, OnlyFramesThatChangeAreShownAndTheWindowShowsTheSame)
   EXPECT_EQ(Core().shown, 1u + changes);
   EXPECT_EQ(Core().presents, static_cast<unsigned long long>(kFrames));
   for (int n = 0; n < kFrames; n++)
-    ASSERT_TRUE(skipping[n] == everyFrame[n]) << "the window showed another picture after frame " << n;
+    ASSERT_TRUE(skipping[n] == everyFrame[n])
+        << "the window showed another picture after frame " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -695,6 +697,101 @@ TEST_F(UnchangedFrames, SkippedFramesKeepSixtyASecond) {
   }
   EXPECT_LT(backend::shownFrames, kPacerProbeFrames + 10);
   EXPECT_NEAR(backend::clock - start, 120.0 / 60, 1.0 / 60);
+}
+
+// Where the user's window puts the screen, and the screen pixel under a window pixel there.
+struct WindowSizeCase {
+  const char* name;
+  int width, height;
+  int scale, left, top;
+  std::vector<std::pair<KitPointer, KitPointer>> pointer;  // window pixel, screen pixel
+};
+
+void PrintTo(const WindowSizeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WindowSizeTest : public KitCoreTest, public ::testing::WithParamInterface<WindowSizeCase> {};
+
+TEST_P(WindowSizeTest, TheScreenIsPlacedInTheWindowAndThePointerFollows) {
+  const WindowSizeCase& c = GetParam();
+  CoreWindowSized(c.width, c.height);
+  EXPECT_EQ(Core().place.scale, c.scale);
+  EXPECT_EQ(Core().place.left, c.left);
+  EXPECT_EQ(Core().place.top, c.top);
+  for (const auto& [window, screen] : c.pointer) {
+    KitPointer got = ScreenPixelAt(window.x, window.y);
+    EXPECT_EQ(got.x, screen.x) << "window pixel " << window.x << "," << window.y;
+    EXPECT_EQ(got.y, screen.y) << "window pixel " << window.x << "," << window.y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowSizeTest,
+    ::testing::Values(
+        WindowSizeCase{"AsOpened",
+                       640,
+                       480,
+                       1,
+                       0,
+                       0,
+                       {{{0, 0}, {0, 0}}, {{639, 479}, {639, 479}}, {{-1, 480}, {-1, 480}}}},
+        WindowSizeCase{"DesktopAtTwice",
+                       1280,
+                       960,
+                       2,
+                       0,
+                       0,
+                       {{{1, 1}, {0, 0}}, {{2, 3}, {1, 1}}, {{1279, 959}, {639, 479}}}},
+        // Maximised on a 1920 x 1200 desktop under a title bar: 2x, centred; over the black
+        // border the pointer is off the screen, not clamped to it.
+        WindowSizeCase{"Maximised",
+                       1920,
+                       1177,
+                       2,
+                       320,
+                       108,
+                       {{{361, 149}, {20, 20}},
+                        {{0, 0}, {-160, -54}},
+                        {{1919, 1176}, {799, 534}},
+                        {{319, 107}, {-1, -1}}}},
+        WindowSizeCase{"JustShortOfTwice",
+                       1279,
+                       960,
+                       1,
+                       319,
+                       240,
+                       {{{319, 240}, {0, 0}}, {{958, 719}, {639, 479}}}},
+        WindowSizeCase{"FullScreenAt4K",
+                       3840,
+                       2160,
+                       4,
+                       640,
+                       120,
+                       {{{643, 123}, {0, 0}}, {{644, 124}, {1, 1}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OwnBackBufferTest, ResizingShowsTheLastFrameAgainSaysTheFactorAndIsNoPause) {
+  backend::shownFrames = 0;
+  CoreWindowSized(640, 480);
+  for (int frame = 0; frame < 2; frame++) {  // the second, unchanged, is not shown
+    KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
+    KitPresent();
+  }
+  backend::repaints = 0;
+  int shown = backend::shownFrames;
+  ASSERT_EQ(shown, kPacerProbeFrames);
+  CoreWindowSized(1920, 1177);
+  EXPECT_EQ(backend::repaints, 1) << "the frame was not shown in its new place";
+  EXPECT_TRUE(Logged("the screen is shown at 2x in a 1920 x 1177 window")) << backend::logFile;
+  CoreWindowSized(1930, 1177);  // dragged a little wider: the same factor, said once
+  std::string said = "the screen is shown at 2x";
+  EXPECT_EQ(backend::logFile.find(said, backend::logFile.find(said) + 1), std::string::npos);
+  EXPECT_EQ(KitPumpMessages(), 0);
+  EXPECT_EQ(backend::waits, 0) << "resizing paused it";
+  KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
+  KitPresent();
+  EXPECT_EQ(backend::shownFrames, shown + 1) << "the next frame was not shown in its new place";
 }
 
 }  // namespace

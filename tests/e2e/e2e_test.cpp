@@ -433,9 +433,84 @@ TEST_F(EndToEnd, StartedWhileAnotherWindowKeepsTheFocusItShowsItsFirstFrameAndWa
   for (int attempt = 0; attempt < 10 && !resumed; attempt++) {
     other.Focus();
     window.Focus();
-    resumed = WaitForCondition(1s, [&] { return Occurrences(program->Log(), "resumed") > resumes; });
+    resumed =
+        WaitForCondition(1s, [&] { return Occurrences(program->Log(), "resumed") > resumes; });
   }
   EXPECT_TRUE(resumed) << "it did not run once focused";
+}
+
+// The user enlarges the window (maximised where a window manager runs): the screen is shown at
+// the largest whole factor that fits, centred and crisp, the rest of the window black, and the
+// pointer and clicks land on the screen pixel under them; restored, it is the screen's size.
+TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(window.Size(), std::make_pair(640, 480));
+  // The pointer sprite resting with its hot spot at window pixel x, y: two grabs alike.
+  auto restingAt = [&](int x, int y) {
+    window.MovePointer(x, y);
+    Screenshot before;
+    bool still = WaitFor(10s, [&](const Screenshot& s) {
+      bool same = s.pixels == before.pixels && Near(s.At(x, y), kPointing, 0);
+      before = s;
+      return same;
+    });
+    EXPECT_TRUE(still) << "no still frame with the pointer sprite at " << x << "," << y;
+    return last;
+  };
+  Screenshot small = restingAt(300, 250);
+  int pauses = Occurrences(program->Log(), "paused");
+
+  // Maximised on the 1920 x 1200 desktop under a window manager; without one, dragged to
+  // 1200 x 800 in its place (at 1x still, but centred in black).
+  window.Enlarge(1200, 800);
+  ASSERT_TRUE(WaitForCondition(10s, [&] { return window.Size().first >= 1200; }))
+      << "the window could not be enlarged";
+  auto [width, height] = window.Size();
+  int scale = std::min(width / 640, height / 480);
+  if (display.HasWindowManager()) ASSERT_EQ(scale, 2) << width << " x " << height;
+  int left = (width - 640 * scale) / 2, top = (height - 480 * scale) / 2;
+  Screenshot large = restingAt(left + 300 * scale, top + 250 * scale);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(large.width, width);
+  int wrong = 0, notBlack = 0;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      bool onScreen = x >= left && x < left + 640 * scale && y >= top && y < top + 480 * scale;
+      const Rgb& shown = large.At(x, y);
+      if (onScreen && !(shown == small.At((x - left) / scale, (y - top) / scale))) wrong++;
+      if (!onScreen && !(shown == kBlack)) notBlack++;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "device pixels that are not their screen pixel at " << scale << "x";
+  EXPECT_EQ(notBlack, 0) << "pixels around the screen that are not black";
+  // The log tells of each new factor.
+  if (scale > 1)
+    EXPECT_TRUE(program->WaitForLog("the screen is shown at " + std::to_string(scale) + "x in a " +
+                                        std::to_string(width) + " x " + std::to_string(height) +
+                                        " window",
+                                    5s));
+  // A click on the red button's screen pixel 60, 20 chooses it.
+  window.MovePointer(left + 60 * scale + 1, top + 20 * scale + 1);
+  window.PressButton(kLeft);
+  EXPECT_TRUE(WaitFor(5s, [&](const Screenshot& s) {
+    return Near(s.At(left + 60 * scale, top + 20 * scale), kRed);
+  })) << "the click did not land on the red button";
+  window.ReleaseButton(kLeft);
+  EXPECT_EQ(Occurrences(program->Log(), "paused"), pauses) << "enlarging it paused it";
+
+  window.Restore(640, 480);
+  ASSERT_TRUE(WaitForCondition(10s, [&] { return window.Size() == std::make_pair(640, 480); }))
+      << "restored, the window is " << window.Size().first << " x " << window.Size().second;
+  if (scale > 1) {
+    EXPECT_TRUE(WaitForCondition(5s, [&] {
+      return Occurrences(program->Log(), "the screen is shown at 1x in a 640 x 480 window") == 2;
+    })) << program->Log();
+  }
+  window.MovePointer(300, 250);
+  EXPECT_TRUE(WaitFor(5s, [](const Screenshot& s) {
+    return s.width == 640 && Near(s.At(300, 250), kPointing, 0) && Near(s.At(60, 20), kRed);
+  })) << "restored, the window does not show the screen at 1x";
 }
 
 // Which way frames go, and the reason the log gives, for what the machine or the user says.

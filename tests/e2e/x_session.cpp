@@ -100,7 +100,7 @@ VirtualDisplay::VirtualDisplay(const std::vector<std::string>& windowManager) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -126,6 +126,10 @@ VirtualDisplay::VirtualDisplay(const std::vector<std::string>& windowManager) {
 namespace {
 bool WindowManagerRuns(Display* x);
 }  // namespace
+
+bool VirtualDisplay::HasWindowManager() const {
+  return WindowManagerRuns(display_);
+}
 
 void VirtualDisplay::StartWindowManager(const std::vector<std::string>& command) {
   manager_ = fork();
@@ -408,6 +412,52 @@ void ProgramWindow::Focus() const {
   }
   XSetInputFocus(display_.x(), window_, RevertToParent, CurrentTime);
   XSync(display_.x(), False);
+}
+
+namespace {
+
+// Asks the window manager to add or remove both maximised states (EWMH _NET_WM_STATE).
+void SetMaximised(Display* x, Window window, bool on) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+  event.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] =
+      static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 1;  // asked for by an application
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(x, False);
+}
+
+}  // namespace
+
+void ProgramWindow::Enlarge(int width, int height) const {
+  if (WindowManagerRuns(display_.x())) {
+    SetMaximised(display_.x(), window_, true);
+    return;
+  }
+  XResizeWindow(display_.x(), window_, width, height);
+  XSync(display_.x(), False);
+}
+
+void ProgramWindow::Restore(int width, int height) const {
+  if (WindowManagerRuns(display_.x())) {
+    SetMaximised(display_.x(), window_, false);
+    return;
+  }
+  XResizeWindow(display_.x(), window_, width, height);
+  XSync(display_.x(), False);
+}
+
+std::pair<int, int> ProgramWindow::Size() const {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display_.x(), window_, &attributes) == 0) return {0, 0};
+  return {attributes.width, attributes.height};
 }
 
 OtherWindow::OtherWindow(const VirtualDisplay& display) : x_(display.x()) {

@@ -50,6 +50,7 @@ class VirtualDisplay {
   void SetResources(const std::string& resources);
   Display* x() const { return display_; }
   pid_t serverPid() const { return server_; }  // the Xvfb process, for measuring its CPU time
+  bool HasWindowManager() const;
 
  private:
   void StartWindowManager(const std::vector<std::string>& command);
@@ -107,6 +108,13 @@ class ProgramWindow {
   // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
   void Close() const;
   void Focus() const;
+  // Enlarges the window as a person does: maximised by the window manager where one runs (as
+  // its title bar's button does), else resized to `width` x `height` in its place (as dragging
+  // its corner does; it must stay on the screen to be read back); and back to the size it had.
+  void Enlarge(int width, int height) const;
+  void Restore(int width, int height) const;
+  // The window's size now, in pixels.
+  std::pair<int, int> Size() const;
 
  private:
   const VirtualDisplay& display_;

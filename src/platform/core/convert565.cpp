@@ -1,4 +1,5 @@
-// The RGB565 to 32-bit conversion, with whole-factor enlargement in the same pass.
+// The RGB565 to 32-bit conversion, with whole-factor enlargement in the same pass, and the
+// screen's place in a window of any size.
 #include "convert565.h"
 
 #include <algorithm>
@@ -38,5 +39,37 @@ void Convert565Scaled(const Format32& formatRef, const Surface565& source, std::
     for (int r = 1; r < rows; r++)
       std::memcpy(out + static_cast<std::ptrdiff_t>(r) * targetPitch, out,
                   static_cast<std::size_t>(rowPixels) * sizeof *out);
+  }
+}
+
+ScreenPlace PlaceScreen(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
+  ScreenPlace place{1, 0, 0, std::max(windowWidth, 0), std::max(windowHeight, 0)};
+  if (screenWidth < 1 || screenHeight < 1) return place;
+  place.scale = std::max(1, std::min(windowWidth / screenWidth, windowHeight / screenHeight));
+  // A window smaller than the screen (which the kits do not allow) shows its top-left part.
+  place.left = std::max(0, (windowWidth - screenWidth * place.scale) / 2);
+  place.top = std::max(0, (windowHeight - screenHeight * place.scale) / 2);
+  return place;
+}
+
+void Convert565Placed(const Format32& format, const Surface565& source, std::uint32_t* target,
+                      int targetPitch, const ScreenPlace& place, bool border) {
+  int width = place.windowWidth, height = place.windowHeight;
+  if (width <= 0 || height <= 0) return;
+  Convert565Scaled(format, source,
+                   target + static_cast<std::ptrdiff_t>(place.top) * targetPitch + place.left,
+                   targetPitch, width - place.left, height - place.top, place.scale);
+  if (!border) return;
+  const std::uint32_t black = format.alwaysSet;
+  int right = std::min(width, place.left + source.width * place.scale);
+  int bottom = std::min(height, place.top + source.height * place.scale);
+  for (int y = 0; y < height; y++) {
+    std::uint32_t* row = target + static_cast<std::ptrdiff_t>(y) * targetPitch;
+    if (y < place.top || y >= bottom) {
+      std::fill(row, row + width, black);
+    } else {
+      std::fill(row, row + place.left, black);
+      std::fill(row + right, row + width, black);
+    }
   }
 }

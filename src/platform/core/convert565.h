@@ -27,3 +27,19 @@ inline std::uint32_t Convert565(const Format32& f, std::uint32_t pixel) {
 // what would fall outside the target is left out, and target pixels beyond it are not touched.
 void Convert565Scaled(const Format32& format, const Surface565& source, std::uint32_t* target,
                       int targetPitch, int targetWidth, int targetHeight, int scale);
+
+// Where the screen is shown in a window of any size: enlarged by the largest whole factor that
+// fits (at least 1), centred, the rest of the window black.
+struct ScreenPlace {
+  int scale;  // device pixels per screen pixel
+  int left;   // the screen's top-left corner in the window, in device pixels (never < 0)
+  int top;
+  int windowWidth;  // the window's client area, in device pixels
+  int windowHeight;
+};
+
+ScreenPlace PlaceScreen(int screenWidth, int screenHeight, int windowWidth, int windowHeight);
+// The whole of `source` converted into its place in a window-sized `target`; with `border`,
+// the rest of the target is made black too (where the target is new: the border stays so).
+void Convert565Placed(const Format32& format, const Surface565& source, std::uint32_t* target,
+                      int targetPitch, const ScreenPlace& place, bool border);

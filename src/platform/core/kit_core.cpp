@@ -72,7 +72,8 @@ void ShowPacedFrame(KitCore& core) {
 // keeps its slot, so the simulation keeps its speed: by the kit's own clock, even where the
 // display paced the frames before; the display takes over again with the next one shown.
 void SkipUnchangedFrame(KitCore& core) {
-  if (!core.toldSkipping) Log("unchanged frames are skipped: the window keeps showing the last one");
+  if (!core.toldSkipping)
+    Log("unchanged frames are skipped: the window keeps showing the last one");
   core.toldSkipping = true;
   if (core.unpaced) return;
   double now = BackendNow(), due = PacerSkippedFrameDue(core.pacer, now);
@@ -123,10 +124,24 @@ void CoreWindowEvent(WindowEvent event) {
   if (uncovered) core.showNext = true;
 }
 
+void CoreWindowSized(int width, int height) {
+  KitCore& core = Core();
+  ScreenPlace was = core.place;
+  core.place = PlaceScreen(Settings().width, Settings().height, width, height);
+  if (core.place.scale != was.scale) {
+    Log("the screen is shown at %dx in a %d x %d window", core.place.scale, width, height);
+  }
+  if (core.presents > 0) BackendShowLastFrame();
+  core.showNext = true;
+}
+
 KitPointer ScreenPixelAt(int windowX, int windowY) {
-  double scale = std::max(Core().desktopScale, 1);
-  return {static_cast<int>(std::floor(windowX / (Settings().scaleX * scale))),
-          static_cast<int>(std::floor(windowY / (Settings().scaleY * scale)))};
+  const ScreenPlace& place = Core().place;
+  int scale = std::max(place.scale, 1);
+  auto along = [scale](int at, int from) {
+    return static_cast<int>(std::floor(static_cast<double>(at - from) / scale));
+  };
+  return {along(windowX, place.left), along(windowY, place.top)};
 }
 
 int KitSetDrawTargetBack() {
@@ -201,7 +216,8 @@ int KitInit() {
   Log("%s starting (%s)", Settings().title, BackendName());
   const char* everyFrame = std::getenv("QUILLOMARSH_SHOW_EVERY_FRAME");
   core.showEveryFrame = everyFrame != nullptr && *everyFrame != '\0' && *everyFrame != '0';
-  if (core.showEveryFrame) Log("every frame is shown, unchanged or not (QUILLOMARSH_SHOW_EVERY_FRAME)");
+  if (core.showEveryFrame)
+    Log("every frame is shown, unchanged or not (QUILLOMARSH_SHOW_EVERY_FRAME)");
   if (LogFolder()[0] != '\0')
     Log("the current directory cannot be written: the log is kept in %s", LogFolder());
   if (copy == SingleCopy::Unavailable) Log("running without the single-copy lock: %s", note);

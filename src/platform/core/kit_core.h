@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "convert565.h"
 #include "frame_pacer.h"
 #include "overlay_text.h"
 #include "platform/kit.h"
@@ -18,8 +19,9 @@ struct KitCore {
   bool closed;   // the window has been closed, or the system is going away
   bool focused;  // the window system says the window is the active one
   bool minimised;
-  Surface565 back;   // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
-  int desktopScale;  // device pixels per screen pixel on a desktop scaled for high density
+  Surface565 back;    // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
+  int desktopScale;   // device pixels per screen pixel on a desktop scaled for high density
+  ScreenPlace place;  // where the screen is shown in the window, as large as it fits
   FramePacer pacer;
   unsigned long long presents;  // frames made since KitInit; the first one measures the display
   unsigned long long shown;     // of them, those shown: the others repeated the last one shown
@@ -37,9 +39,9 @@ bool KitPaused();
 // seeds the random numbers and marks the kit running. The first KitPresent measures the display
 // (it shows the first frame kPacerProbeFrames times).
 void CoreStarted();
-// The screen pixel under a window pixel: scaled back by the window's scale and the desktop's,
-// rounded down so that every device pixel of a screen pixel gives that pixel, outside the
-// window too.
+// The screen pixel under a window pixel (in device pixels): from the screen's place in the
+// window, rounded down so that every device pixel of a screen pixel gives that pixel, over the
+// black border and outside the window too.
 KitPointer ScreenPixelAt(int windowX, int windowY);
 // Frees the sprites and forgets the frames drawn; for KitEnd and for a KitInit that fails
 // half-way.
@@ -65,6 +67,10 @@ enum class WindowEvent {
 };
 // Called by the kits from BackendShowWindow, BackendPollEvents and BackendWaitForEvent.
 void CoreWindowEvent(WindowEvent event);
+// The window's client area is `width` x `height` device pixels: from BackendOpenWindow, and
+// whenever the user resizes, maximises or restores it. The screen is placed in it (Core().place)
+// and the last frame shown there again; resizing is not a pause.
+void CoreWindowSized(int width, int height);
 
 // --- Written by each kit ------------------------------------------------------------------------
 

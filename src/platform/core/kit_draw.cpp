@@ -38,10 +38,10 @@ bool clearPending = false;
 // The calls of the last frame shown, replaced from the first call this frame makes differently.
 // While this frame's calls repeat them, nothing is drawn: the back buffer still holds that frame.
 DrawCall kept[kKeptCalls];
-int keptCount = 0;         // calls of the last frame shown; 0 where it cannot be compared
-int frameCalls = 0;        // calls made this frame so far
-bool frameDrawn = false;   // this frame's calls have differed: they are drawn as they come
-bool frameTooLong = false; // this frame made more calls than are kept
+int keptCount = 0;          // calls of the last frame shown; 0 where it cannot be compared
+int frameCalls = 0;         // calls made this frame so far
+bool frameDrawn = false;    // this frame's calls have differed: they are drawn as they come
+bool frameTooLong = false;  // this frame made more calls than are kept
 
 bool CoversTheScreen(int x1, int y1, int x2, int y2) {
   const Surface565& back = Core().back;
@@ -49,9 +49,8 @@ bool CoversTheScreen(int x1, int y1, int x2, int y2) {
 }
 
 bool CoversTheScreen(const DrawCall& call) {
-  return call.kind == DrawCall::Clear ||
-         (call.kind == DrawCall::Rect && call.detail != 0 &&
-          CoversTheScreen(call.x1, call.y1, call.x2, call.y2));
+  return call.kind == DrawCall::Clear || (call.kind == DrawCall::Rect && call.detail != 0 &&
+                                          CoversTheScreen(call.x1, call.y1, call.x2, call.y2));
 }
 
 // Writes the black of a KitClearScreen that nothing has drawn over yet.

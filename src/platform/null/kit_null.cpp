@@ -43,6 +43,7 @@ bool BackendOpenWindow() {
     return false;
   }
   Core().back = {backPixels, Settings().width, Settings().height, Settings().width};
+  CoreWindowSized(Settings().width, Settings().height);
   return true;
 }
 

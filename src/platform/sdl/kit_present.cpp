@@ -201,9 +201,21 @@ void ShowBackBuffer() {
   if (kit.path == PresentPath::WindowSurface) {
     SDL_Surface* surface = WindowSurface();
     if (surface == nullptr) return;
-    Convert565Scaled(kit.convert, back, static_cast<std::uint32_t*>(surface->pixels),
-                     surface->pitch / 4, surface->w, surface->h, Core().desktopScale);
-    SDL_UpdateWindowSurface(kit.window);
+    ScreenPlace place = PlaceScreen(back.width, back.height, surface->w, surface->h);
+    bool fresh = surface != kit.borderedSurface || surface->w != kit.borderedWidth ||
+                 surface->h != kit.borderedHeight;
+    Convert565Placed(kit.convert, back, static_cast<std::uint32_t*>(surface->pixels),
+                     surface->pitch / 4, place, fresh);
+    if (fresh) {
+      kit.borderedSurface = surface;
+      kit.borderedWidth = surface->w;
+      kit.borderedHeight = surface->h;
+      SDL_UpdateWindowSurface(kit.window);
+      return;
+    }
+    // Only the screen is put again: the black around it is already there.
+    SDL_Rect screen = {place.left, place.top, back.width * place.scale, back.height * place.scale};
+    SDL_UpdateWindowSurfaceRects(kit.window, &screen, 1);
     return;
   }
   void* texels = nullptr;
@@ -212,7 +224,13 @@ void ShowBackBuffer() {
   Convert565Scaled(kit.convert, back, static_cast<std::uint32_t*>(texels), pitch / 4, back.width,
                    back.height, 1);
   SDL_UnlockTexture(kit.screenTexture);
-  SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, nullptr);
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(kit.renderer, &width, &height);
+  ScreenPlace place = PlaceScreen(back.width, back.height, width, height);
+  SDL_Rect screen = {place.left, place.top, back.width * place.scale, back.height * place.scale};
+  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(kit.renderer);
+  SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, &screen);
   SDL_RenderPresent(kit.renderer);  // waits for the refresh where vsync is real and asked for
 }
 

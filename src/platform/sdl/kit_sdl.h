@@ -30,9 +30,13 @@ struct State {
   PresentPath path = PresentPath::Renderer;
   SDL_Renderer* renderer = nullptr;  // Renderer path only
   SDL_Texture* screenTexture = nullptr;
-  bool vsync = false;           // the renderer is asked to wait for the refresh
-  Uint32 surfaceFormat = 0;     // WindowSurface path: the format `convert` was made for
-  Format32 convert = {};        // the window surface's or the texture's pixels
+  bool vsync = false;        // the renderer is asked to wait for the refresh
+  Uint32 surfaceFormat = 0;  // WindowSurface path: the format `convert` was made for
+  Format32 convert = {};     // the window surface's or the texture's pixels
+  // WindowSurface path: the surface whose black border is written; SDL makes a new one for
+  // each new window size.
+  const SDL_Surface* borderedSurface = nullptr;
+  int borderedWidth = 0, borderedHeight = 0;
   SDL_Surface* back = nullptr;  // the 16-bit back buffer everything draws into
 
   TTF_Font* font = nullptr;      // the overlay's white text

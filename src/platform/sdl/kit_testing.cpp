@@ -14,6 +14,10 @@ void KitTestSetPacing(bool on) {
   Core().unpaced = !on;
 }
 
+void KitTestShowEveryFrame(bool on) {
+  Core().showEveryFrame = on;
+}
+
 std::uint32_t KitTestShownPixel(int x, int y) {
   SDL_Surface* surface =
       sdlkit::Kit().window != nullptr ? SDL_GetWindowSurface(sdlkit::Kit().window) : nullptr;

@@ -7,6 +7,8 @@
 std::uint16_t KitTestBackPixel(int x, int y);
 // Off: KitPresent shows frames as fast as they come, for benchmarks.
 void KitTestSetPacing(bool on);
+// On: frames that repeat the last one shown are shown all the same, for comparing.
+void KitTestShowEveryFrame(bool on);
 // What the window shows at device pixel x, y, as 0xRRGGBB (0 outside it): read back from the
 // window surface, which on drivers without a window system both present paths end in.
 std::uint32_t KitTestShownPixel(int x, int y);

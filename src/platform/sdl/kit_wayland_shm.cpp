@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -20,7 +21,8 @@ namespace {
 struct ShmBuffer {
   wl_buffer* buffer = nullptr;
   std::uint32_t* pixels = nullptr;
-  bool busy = false;  // the compositor holds it until it says it is done
+  bool busy = false;      // the compositor holds it until it says it is done
+  bool bordered = false;  // the black around the screen is written (once, when it is made)
 };
 
 struct WaylandShm {
@@ -32,7 +34,7 @@ struct WaylandShm {
   int fd = -1;
   void* memory = nullptr;
   std::size_t bytes = 0;
-  int width = 0, height = 0, scale = 0;
+  int width = 0, height = 0;  // of the buffers, in device pixels
   ShmBuffer buffers[2];
 };
 
@@ -62,14 +64,14 @@ void FreeBuffers() {
   wayland.memory = nullptr;
   wayland.fd = -1;
   wayland.bytes = 0;
-  wayland.scale = 0;
+  wayland.width = wayland.height = 0;
 }
 
-// Two frames of the screen at `scale` device pixels a pixel, in one pool.
-bool MakeBuffers(int scale) {
+// Two frames of the window's size in device pixels, in one pool.
+bool MakeBuffers(int width, int height) {
   FreeBuffers();
-  wayland.width = Settings().width * scale;
-  wayland.height = Settings().height * scale;
+  wayland.width = width;
+  wayland.height = height;
   std::size_t frame = static_cast<std::size_t>(wayland.width) * wayland.height * 4;
   wayland.bytes = 2 * frame;
   wayland.fd = memfd_create("quillomarsh-frames", MFD_CLOEXEC);
@@ -92,16 +94,16 @@ bool MakeBuffers(int scale) {
     wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
   }
   wl_shm_pool_destroy(pool);
-  wayland.scale = scale;
   return true;
 }
 
-// Device pixels per screen pixel: the output's scale, as SDL sizes the window for it.
-int OutputScale() {
-  int pixels = 0, height = 0;
-  SDL_GetWindowSizeInPixels(Kit().window, &pixels, &height);
-  int scale = pixels / Settings().width;
-  return scale >= 1 ? scale : 1;
+// The window in device pixels, and the output's scale: device pixels per logical pixel, as SDL
+// sizes the window for it.
+void WindowPixels(int& width, int& height, int& scale) {
+  int logicalWidth = 0, logicalHeight = 0;
+  SDL_GetWindowSizeInPixels(Kit().window, &width, &height);
+  SDL_GetWindowSize(Kit().window, &logicalWidth, &logicalHeight);
+  scale = logicalWidth > 0 ? std::max(1, width / logicalWidth) : 1;
 }
 
 }  // namespace
@@ -122,7 +124,9 @@ bool OpenWaylandShm() {
   wl_proxy_wrapper_destroy(display);
   wl_registry_add_listener(wayland.registry, &kRegistryListener, nullptr);
   wl_display_roundtrip_queue(wayland.display, wayland.queue);
-  if (wayland.shm == nullptr || !MakeBuffers(OutputScale())) {
+  int width = 0, height = 0, scale = 1;
+  WindowPixels(width, height, scale);
+  if (wayland.shm == nullptr || !MakeBuffers(width, height)) {
     CloseWaylandShm();
     return false;
   }
@@ -131,16 +135,18 @@ bool OpenWaylandShm() {
 
 void ShowWaylandShm(const Format32& convert) {
   if (wayland.shm == nullptr) return;
-  int scale = OutputScale();
-  if (scale != wayland.scale && !MakeBuffers(scale)) return;
+  int width = 0, height = 0, scale = 1;
+  WindowPixels(width, height, scale);
+  if ((width != wayland.width || height != wayland.height) && !MakeBuffers(width, height)) return;
   wl_display_dispatch_queue_pending(wayland.display, wayland.queue);  // buffers given back
   ShmBuffer* free = nullptr;
   for (ShmBuffer& b : wayland.buffers) {
     if (!b.busy && free == nullptr) free = &b;
   }
   if (free == nullptr) return;  // the compositor holds both: this frame is not shown
-  Convert565Scaled(convert, Core().back, free->pixels, wayland.width, wayland.width, wayland.height,
-                   scale);
+  ScreenPlace place = PlaceScreen(Settings().width, Settings().height, width, height);
+  Convert565Placed(convert, Core().back, free->pixels, wayland.width, place, !free->bordered);
+  free->bordered = true;
   wl_surface_set_buffer_scale(wayland.surface, scale);
   wl_surface_attach(wayland.surface, free->buffer, 0, 0);
   wl_surface_damage(wayland.surface, 0, 0, INT_MAX, INT_MAX);

@@ -1,5 +1,6 @@
 // The SDL kit's window: start and shut-down, window messages, and input.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -40,6 +41,13 @@ void DestroyWindow() {
   SDL_Quit();
 }
 
+// The window's size in device pixels, to the core, which places the screen in it.
+void ReportWindowSize() {
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(Kit().window, &width, &height);
+  CoreWindowSized(width, height);
+}
+
 bool CreateWindow() {
   State& kit = Kit();
   int clientWidth = static_cast<int>(std::lround(Settings().width * Settings().scaleX));
@@ -55,7 +63,10 @@ bool CreateWindow() {
     Log("desktop scaled by %d: the screen is shown enlarged", Core().desktopScale);
   }
   // Hidden until the renderer is made: an OpenGL renderer may re-create the window under it.
-  Uint32 flags = SDL_WINDOW_HIDDEN | (Settings().windowed ? 0 : SDL_WINDOW_FULLSCREEN) |
+  // The user may enlarge the window, maximise it or make it full screen: the screen is shown
+  // at the largest whole factor that fits.
+  Uint32 flags = SDL_WINDOW_HIDDEN |
+                 (Settings().windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN) |
                  (kit.wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
   kit.window = SDL_CreateWindow(Settings().title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 clientWidth, clientHeight, flags);
@@ -63,6 +74,9 @@ bool CreateWindow() {
     Log("cannot open the window: %s", SDL_GetError());
     return false;
   }
+  // Never smaller than the screen at its own size.
+  SDL_SetWindowMinimumSize(kit.window, Settings().width, Settings().height);
+  ReportWindowSize();
   if (!Settings().windowed) {
     SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB565, Settings().width, Settings().height,
                             Settings().refreshHz, nullptr};
@@ -131,6 +145,9 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       CoreWindowEvent(WindowEvent::Uncovered);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      ReportWindowSize();
       break;
     default:
       break;
@@ -231,9 +248,12 @@ KitPointer KitReadPointer() {
   // Wayland tells a client of the pointer only over its window (and while a button pressed there
   // is held), in the window's own coordinates: where it was last seen.
   if (kit.wayland) {
-    int x = 0, y = 0;
+    int x = 0, y = 0, logical = 0, height = 0, pixels = 0;
     SDL_GetMouseState(&x, &y);
-    return ScreenPixelAt(x, y);
+    SDL_GetWindowSize(kit.window, &logical, &height);
+    SDL_GetWindowSizeInPixels(kit.window, &pixels, &height);
+    int scale = logical > 0 ? std::max(1, pixels / logical) : 1;  // the output's
+    return ScreenPixelAt(x * scale, y * scale);
   }
   // The global state is read live from the display and is not clamped to the window.
   int globalX = 0, globalY = 0, windowX = 0, windowY = 0;

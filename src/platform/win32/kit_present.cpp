@@ -26,12 +26,21 @@ void ShowBackBuffer(HDC dc) {
   RECT client;
   GetClientRect(kit.window, &client);
   int width = Settings().width, height = Settings().height;
-  if (client.right == width && client.bottom == height) {
-    BitBlt(dc, 0, 0, width, height, kit.memoryDc, 0, 0, SRCCOPY);  // the cheaper path, 1:1
+  ScreenPlace place = PlaceScreen(width, height, client.right, client.bottom);
+  int shownWidth = width * place.scale, shownHeight = height * place.scale;
+  // The black around the screen: four bands, each empty where the screen fills the window.
+  int right = place.left + shownWidth, bottom = place.top + shownHeight;
+  PatBlt(dc, 0, 0, client.right, place.top, BLACKNESS);
+  PatBlt(dc, 0, bottom, client.right, client.bottom - bottom, BLACKNESS);
+  PatBlt(dc, 0, place.top, place.left, shownHeight, BLACKNESS);
+  PatBlt(dc, right, place.top, client.right - right, shownHeight, BLACKNESS);
+  if (place.scale == 1) {
+    BitBlt(dc, place.left, place.top, width, height, kit.memoryDc, 0, 0, SRCCOPY);  // 1:1
     return;
   }
   SetStretchBltMode(dc, COLORONCOLOR);  // enlarged pixel by pixel, never blended
-  StretchBlt(dc, 0, 0, client.right, client.bottom, kit.memoryDc, 0, 0, width, height, SRCCOPY);
+  StretchBlt(dc, place.left, place.top, shownWidth, shownHeight, kit.memoryDc, 0, 0, width, height,
+             SRCCOPY);
 }
 
 }  // namespace winkit

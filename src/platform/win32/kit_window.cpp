@@ -58,8 +58,18 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
       CoreWindowEvent(HIWORD(w) != 0 ? WindowEvent::Minimised : WindowEvent::Restored);
       return 0;
     case WM_SIZE:
+      if (w != SIZE_MINIMIZED) CoreWindowSized(LOWORD(l), HIWORD(l));
       CoreWindowEvent(w == SIZE_MINIMIZED ? WindowEvent::Minimised : WindowEvent::Restored);
       break;
+    case WM_GETMINMAXINFO: {  // never smaller than the screen at its own size
+      RECT area = {0, 0, Settings().width, Settings().height};
+      AdjustWindowRectEx(&area, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0);
+      auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+      limits->ptMinTrackSize = {area.right - area.left, area.bottom - area.top};
+      return 0;
+    }
+    case WM_ERASEBKGND:  // the border is painted black with the frame
+      return 1;
     case WM_SYSCOMMAND:  // the screen saver stays off while the program runs
       if ((w & 0xFFF0) == SC_SCREENSAVE || (w & 0xFFF0) == SC_MONITORPOWER) return 0;
       break;
@@ -125,8 +135,9 @@ bool CreateTheWindow() {
     Log("cannot register the window class: error %lu", GetLastError());
     return false;
   }
-  DWORD style =
-      Settings().windowed ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX : WS_POPUP;
+  // The user may enlarge the window and maximise it: the screen is shown at the largest whole
+  // factor that fits.
+  DWORD style = Settings().windowed ? WS_OVERLAPPEDWINDOW : WS_POPUP;
   Core().desktopScale = Settings().windowed ? DesktopScale() : 1;
   if (Core().desktopScale > 1) {
     Log("desktop scaled by %d: the screen is shown enlarged", Core().desktopScale);
@@ -263,6 +274,9 @@ bool BackendOpenWindow() {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);    // for the imaging component's decoder
   if (!winkit::CreateBackBuffer() || !winkit::CreateTheWindow()) return false;
   if (!Settings().windowed) winkit::EnterFullScreen();
+  RECT client;
+  GetClientRect(kit.window, &client);
+  CoreWindowSized(client.right, client.bottom);
   return true;
 }
 
