@@ -2,8 +2,11 @@
 // own rules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -15,6 +18,26 @@
 #include "platform/core/kit_settings.h"
 #include "platform/core/message_overlay.h"
 #include "platform/kit.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Every allocation in this test binary is counted. (GCC cannot see that these pair up.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -681,6 +704,28 @@ TEST_F(UnchangedFrames, AFrameAfterAPauseIsShownAndARepaintShowsTheLastFrameShow
   std::size_t first = backend::logFile.find(told);
   EXPECT_NE(first, std::string::npos) << backend::logFile;
   EXPECT_EQ(backend::logFile.find(told, first + 1), std::string::npos) << "said more than once";
+}
+
+// Frames skipped and frames shown, with a message each: none allocates, once running.
+TEST_F(UnchangedFrames, ASteadyFrameAllocatesNothing) {
+  Restart(false);
+  backend::onShow = [] {};
+  auto frames = [this](int from, int to) {
+    for (int n = from; n < to; n++) {
+      KitClearMessages();
+      IdleFrame(n, sprite);
+      if (n >= 200) {
+        KitDrawSprite(100, n % 400, sprite, true);
+        KitPrint("grass %d\n", n % 100);
+      }
+      KitPresent();
+    }
+  };
+  frames(190, 210);  // the scripted backend's own log and lines grow to their size here
+  long before = allocations.load();
+  frames(0, 400);  // idle, then pouring
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_LT(backend::shownFrames, 400) << "no frame was skipped";
 }
 
 // Frames not shown keep their slots: an idle run keeps sixty frames a second.
