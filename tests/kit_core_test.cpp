@@ -2,42 +2,20 @@
 // own rules.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "allocation_count.h"
 #include "fake_backend.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/kit_settings.h"
 #include "platform/core/message_overlay.h"
 #include "platform/kit.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation in this test binary is counted. (GCC cannot see that these pair up.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -722,9 +700,9 @@ TEST_F(UnchangedFrames, ASteadyFrameAllocatesNothing) {
     }
   };
   frames(190, 210);  // the scripted backend's own log and lines grow to their size here
-  long before = allocations.load();
+  long before = AllocationsSoFar();
   frames(0, 400);  // idle, then pouring
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(AllocationsSoFar() - before, 0);
   EXPECT_LT(backend::shownFrames, 400) << "no frame was skipped";
 }
 

@@ -3,35 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 
+#include "allocation_count.h"
 #include "app/frame_loop.h"
 #include "game_fixture.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation in this test binary is counted. (GCC cannot see that these pair up.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -168,7 +147,7 @@ TEST_F(SoakTest, MillionRandomFramesKeepEveryRule) {
     birthsThisFrame = 0;
     wasFull = live == kPoolSize;
     fullFrames += wasFull;
-    long now = allocations.load();
+    long now = AllocationsSoFar();
     if (fake::frame > 100 && now != lastAllocations) allocatingFrames++;
     lastAllocations = now;
     if (--episode.framesLeft <= 0) nextEpisode();

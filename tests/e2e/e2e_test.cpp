@@ -468,7 +468,9 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
       << "the window could not be enlarged";
   auto [width, height] = window.Size();
   int scale = std::min(width / 640, height / 480);
-  if (display.HasWindowManager()) ASSERT_EQ(scale, 2) << width << " x " << height;
+  if (display.HasWindowManager()) {
+    ASSERT_EQ(scale, 2) << width << " x " << height;
+  }
   int left = (width - 640 * scale) / 2, top = (height - 480 * scale) / 2;
   Screenshot large = restingAt(left + 300 * scale, top + 250 * scale);
   ASSERT_FALSE(HasFailure());
@@ -485,11 +487,12 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
   EXPECT_EQ(wrong, 0) << "device pixels that are not their screen pixel at " << scale << "x";
   EXPECT_EQ(notBlack, 0) << "pixels around the screen that are not black";
   // The log tells of each new factor.
-  if (scale > 1)
+  if (scale > 1) {
     EXPECT_TRUE(program->WaitForLog("the screen is shown at " + std::to_string(scale) + "x in a " +
                                         std::to_string(width) + " x " + std::to_string(height) +
                                         " window",
                                     5s));
+  }
   // A click on the red button's screen pixel 60, 20 chooses it.
   window.MovePointer(left + 60 * scale + 1, top + 20 * scale + 1);
   window.PressButton(kLeft);

@@ -437,17 +437,16 @@ void SetMaximised(Display* x, Window window, bool on) {
 }  // namespace
 
 void ProgramWindow::Enlarge(int width, int height) const {
-  if (WindowManagerRuns(display_.x())) {
-    SetMaximised(display_.x(), window_, true);
-    return;
-  }
-  XResizeWindow(display_.x(), window_, width, height);
-  XSync(display_.x(), False);
+  Resize(true, width, height);
 }
 
 void ProgramWindow::Restore(int width, int height) const {
+  Resize(false, width, height);
+}
+
+void ProgramWindow::Resize(bool maximised, int width, int height) const {
   if (WindowManagerRuns(display_.x())) {
-    SetMaximised(display_.x(), window_, false);
+    SetMaximised(display_.x(), window_, maximised);
     return;
   }
   XResizeWindow(display_.x(), window_, width, height);

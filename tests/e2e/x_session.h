@@ -117,6 +117,9 @@ class ProgramWindow {
   std::pair<int, int> Size() const;
 
  private:
+  // Maximised, or not, by the window manager; without one, resized to width x height.
+  void Resize(bool maximised, int width, int height) const;
+
   const VirtualDisplay& display_;
   std::string title_;
   Window window_ = 0;
