@@ -147,6 +147,7 @@ void HandleEvent(const SDL_Event& event) {
       CoreWindowEvent(WindowEvent::Uncovered);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // another output, perhaps at another scale
       ReportWindowSize();
       break;
     default:
