@@ -9,5 +9,6 @@ target_link_libraries(game_tests PRIVATE game gtest_main gmock)
 add_executable(kit_unit_tests tests/convert565_test.cpp tests/frame_pacer_test.cpp
                tests/overlay_text_test.cpp
                tests/raster565_test.cpp tests/kit_core_test.cpp tests/fake_backend.cpp
+               tests/allocation_count.cpp
                $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(kit_unit_tests PRIVATE kit_core gtest_main gmock)
