@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,11 +201,17 @@ TEST_F(KitCoreTest, AfterAPauseTheNextFrameIsShownAtOnce) {
 TEST_F(KitCoreTest, LogLinesCarryTheSecondsSinceStart) {
   backend::clock = 0;
   Log("sprite \"%s\" loaded: %dx%d", "ubo1.jpg", 32, 50);
-  std::smatch line;
-  ASSERT_TRUE(
-      std::regex_search(backend::logFile, line,
-                        std::regex(R"((^|\n) *\d+\.\d{3}  sprite "ubo1.jpg" loaded: 32x50\n$)")))
-      << backend::logFile;
+  // The last line: the seconds with three decimals, right-aligned, two spaces, the message.
+  const std::string& text = backend::logFile;
+  std::size_t previous = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+  std::string line = text.substr(previous == std::string::npos ? 0 : previous + 1);
+  double seconds = -1;
+  int used = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), " %lf%n", &seconds, &used), 1) << text;
+  EXPECT_EQ(seconds, 0.0);
+  ASSERT_GE(used, 5);
+  EXPECT_EQ(line.substr(used - 4, 4), ".000") << line;
+  EXPECT_EQ(line.substr(used), "  sprite \"ubo1.jpg\" loaded: 32x50\n") << line;
 }
 
 TEST_F(KitCoreTest, ALongLineIsCutButKeepsItsEnding) {

@@ -120,7 +120,7 @@ inline std::vector<SpriteFileCase> SpriteFileCases() {
        "file of 4294967296 bytes is over the limit of 16777216", kQuickSeconds, kSmallMiB},
       {"TruncatedInItsHeader", Changed([](SpriteBytes& b) { b.resize(20); }),
        "not a usable JPEG: Premature end of JPEG file", kQuickSeconds, kSmallMiB},
-      {"MissingItsEndMarker", Changed([](SpriteBytes& b) { b.resize(b.size() - 2); }), "",
+      {"MissingItsEndMarker", Changed([](SpriteBytes& b) { b.erase(b.end() - 2, b.end()); }), "",
        kQuickSeconds, kSmallMiB},
       {"RandomBytes", Literal([] {
          std::mt19937 random(7);
