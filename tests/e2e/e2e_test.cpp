@@ -347,7 +347,10 @@ class UnchangedFramesTest : public PresentPathTest {
     Start(environment);
     if (HasFatalFailure()) return seen;
     window.MovePointer(300, 250);
-    // Both pictures of the pointer sprite, each seen twice in a row (not caught half-drawn).
+    // Once the pointer rests (and frames are skipped, where they are), both pictures of the
+    // pointer sprite, each seen twice in a row (not caught half-drawn).
+    const char* told = everyFrame ? "every frame is shown" : "unchanged frames are skipped";
+    EXPECT_TRUE(program->WaitForLog(told, 10s)) << program->Log();
     Screenshot before;
     bool both = WaitFor(20s, [&](const Screenshot& s) {
       bool again = s.pixels == before.pixels;
@@ -357,7 +360,6 @@ class UnchangedFramesTest : public PresentPathTest {
       return seen.pointing.width > 0 && seen.blinking.width > 0;
     });
     EXPECT_TRUE(both) << "the pointer sprite did not blink";
-    const char* told = everyFrame ? "every frame is shown" : "unchanged frames are skipped";
     EXPECT_EQ(Occurrences(program->Log(), told), 1) << program->Log();
     window.Close();
     EXPECT_EQ(program->WaitForExit(10s), 0);
