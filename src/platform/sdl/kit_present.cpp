@@ -165,6 +165,11 @@ bool ChoosePresentPath() {
     if (OpenWaylandShm()) {
       kit.path = PresentPath::WaylandShm;
       kit.convert = {16, 8, 0, 0};
+      // Every frame is committed here: weston was seen to stop showing a window's new buffers
+      // when they came only now and then after it activated a window that started without the
+      // focus.
+      if (!Core().showEveryFrame) Log("every frame is shown on Wayland's shared-memory buffers");
+      Core().showEveryFrame = true;
       Log("presenting through wl_shm buffers of the kit's own, converted by the kit: %s%s",
           asked != nullptr ? "SDL_FRAMEBUFFER_ACCELERATION=" : "no GPU would draw: ",
           asked != nullptr ? asked : renderer);
