@@ -47,6 +47,7 @@ class EndToEnd : public ::testing::Test {
       std::replace(name.begin(), name.end(), '/', '-');  // parameterised tests: Suite/Case
       std::string png = std::string(E2E_OUTPUT_DIR) + "/" + name + ".png";
       if (last.SavePng(png)) std::printf("last screenshot: %s\n", png.c_str());
+      std::printf("%s\n", window.Whereabouts().c_str());
       if (program != nullptr) std::printf("Log.txt:\n%s\n", program->Log().c_str());
     }
     program.reset();
@@ -348,15 +349,17 @@ class UnchangedFramesTest : public PresentPathTest {
     if (HasFatalFailure()) return seen;
     window.MovePointer(300, 250);
     // Once the pointer rests (and frames are skipped, where they are), both pictures of the
-    // pointer sprite, each seen twice in a row (not caught half-drawn).
+    // pointer sprite: the resting one seen twice in a row, then a blink. A blink lasts a frame
+    // or two, too short to be seen twice; once the pointer rests it is a whole picture, as the X
+    // server puts a frame and reads a window back each in one request.
     const char* told = everyFrame ? "every frame is shown" : "unchanged frames are skipped";
     EXPECT_TRUE(program->WaitForLog(told, 10s)) << program->Log();
     Screenshot before;
-    bool both = WaitFor(20s, [&](const Screenshot& s) {
+    bool both = WaitFor(30s, [&](const Screenshot& s) {
       bool again = s.pixels == before.pixels;
       before = s;
       if (again && Near(s.At(300, 250), kPointing, 0)) seen.pointing = s;
-      if (again && Near(s.At(300, 250), kBlinking, 0)) seen.blinking = s;
+      if (seen.pointing.width > 0 && Near(s.At(300, 250), kBlinking, 0)) seen.blinking = s;
       return seen.pointing.width > 0 && seen.blinking.width > 0;
     });
     EXPECT_TRUE(both) << "the pointer sprite did not blink";

@@ -101,6 +101,13 @@ class WaylandTest : public ::testing::TestWithParam<int> {
     weston = std::make_unique<Weston>(display, runtime, scale());
     ASSERT_TRUE(weston->WaitUntilListening(30s)) << ReadWestonLog();
     ASSERT_TRUE(output.Find(30s)) << "weston showed no output";
+    // Its input is followed once its desktop is drawn (the background's grey, where the output
+    // starts black). The pointer starts inside weston's X window, which follows its motion only
+    // once told it entered: brought in from outside, over weston's own desktop.
+    ASSERT_TRUE(WaitFor(30s, [](const Screenshot& s) {
+      return !Near(s.At(s.width - 8, s.height - 8), kBlack, 16);
+    })) << "weston drew no desktop";
+    output.EnterFromOutside(8, 300);
   }
 
   void TearDown() override {
@@ -110,6 +117,8 @@ class WaylandTest : public ::testing::TestWithParam<int> {
       std::replace(name.begin(), name.end(), '/', '-');
       std::string png = std::string(E2E_OUTPUT_DIR) + "/Wayland-" + name + ".png";
       if (last.SavePng(png)) std::printf("last screenshot: %s\n", png.c_str());
+      std::printf("%s; the program's screen at %d,%d in weston's output\n",
+                  output.Whereabouts().c_str(), place.x, place.y);
       if (program != nullptr) std::printf("Log.txt:\n%s\n", program->Log().c_str());
     }
     program.reset();
@@ -150,9 +159,25 @@ class WaylandTest : public ::testing::TestWithParam<int> {
   }
   void MoveTo(int x, int y) { output.MovePointer(X(x) + scale() / 2, Y(y) + scale() / 2); }
 
+  // Whether the pointer sprite's square is drawn at screen pixel x, y: the program was told the
+  // pointer is there. The compositor draws its own cursor over part of it.
+  bool PointerSpriteAt(const Screenshot& s, int x, int y) const {
+    int seen = Count(s, kPointing, x - 10, y - 10, x + 10, y + 10) +
+               Count(s, kBlinking, x - 10, y - 10, x + 10, y + 10);
+    return seen > 200 * scale() * scale();
+  }
+
+  // Moves the pointer to screen pixel x, y and waits until the program shows it saw it there, so
+  // that a press that follows lands on its window.
+  void PointAt(int x, int y) {
+    MoveTo(x, y);
+    ASSERT_TRUE(WaitFor(10s, [&](const Screenshot& s) { return PointerSpriteAt(s, x, y); }))
+        << "no pointer sprite under the pointer at " << x << "," << y;
+  }
+
   // Holds the left button at screen pixel x, y until `seen` holds, then lets go.
   void HoldAt(int x, int y, int button, const std::function<bool(const Screenshot&)>& seen) {
-    MoveTo(x, y);
+    ASSERT_NO_FATAL_FAILURE(PointAt(x, y));
     output.PressButton(button);
     bool shown = WaitFor(20s, seen);
     output.ReleaseButton(button);
@@ -180,11 +205,7 @@ TEST_P(WaylandTest, RunsNativelyWithItsButtonsPointerSpriteAndWhiteField) {
   EXPECT_NE(program->Log().find("presenting through wl_shm buffers of the kit's own"),
             std::string::npos)
       << program->Log();
-  // The compositor draws its own cursor over the hot spot: the sprite is looked for beside it.
-  MoveTo(400, 300);
-  EXPECT_TRUE(WaitFor(10s, [&](const Screenshot& s) {
-    return Near(At(s, 394, 294), kPointing) || Near(At(s, 394, 294), kBlinking);
-  })) << "no pointer sprite under the pointer";
+  ASSERT_NO_FATAL_FAILURE(PointAt(400, 300));
   const Screenshot& s = last;
   EXPECT_EQ(Count(s, kGreen, 0, 0, 38, 38), 39 * 39 * scale() * scale());
   EXPECT_EQ(Count(s, kRed, 40, 0, 78, 38), (4 * 39 - 4) * scale() * scale());
@@ -233,10 +254,7 @@ TEST_P(WaylandTest, GrassPoursAndGrowsAStemDogsWalkWithoutOneAndTheRightButtonRe
 TEST_P(WaylandTest, AnotherClientTakingTheFocusPausesItUntilItIsClicked) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(program->WaitForLog("first frame shown", 20s));
-  MoveTo(300, 300);
-  ASSERT_TRUE(WaitFor(10s, [&](const Screenshot& s) {
-    return Near(At(s, 294, 294), kPointing) || Near(At(s, 294, 294), kBlinking);
-  })) << "the program did not see the pointer";
+  ASSERT_NO_FATAL_FAILURE(PointAt(300, 300));
   // weston may hand the focus over once the window shows: count from here.
   auto count = [&](const std::string& what) { return Occurrences(program->Log(), what); };
   int pauses = count("paused: window inactive"), resumes = count("resumed");
@@ -266,6 +284,7 @@ TEST_P(WaylandTest, ClosedItExitsWithZeroAndASecondCopyExitsWithMinusOne) {
   ProgramRun second(PROGRAM_PATH, workDir, lockDir, display,
                     {{"WAYLAND_DISPLAY", weston->socket()}});
   EXPECT_EQ(second.WaitForExit(20s), 255);
+  ASSERT_NO_FATAL_FAILURE(PointAt(300, 300));
   // The close button of the title bar the decoration draws, at the window's top right.
   output.MovePointer(X(640) - 16 * scale(), Y(0) - 12 * scale());
   output.PressButton(kLeft);

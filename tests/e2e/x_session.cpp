@@ -382,6 +382,49 @@ void ProgramWindow::MovePointer(int x, int y) const {
   XSync(d, False);
 }
 
+void ProgramWindow::EnterFromOutside(int x, int y) const {
+  Display* d = display_.x();
+  int left = 0, top = 0;
+  Window child;
+  XTranslateCoordinates(d, window_, DefaultRootWindow(d), 0, 0, &left, &top, &child);
+  auto [width, height] = Size();
+  int screenWidth = DisplayWidth(d, DefaultScreen(d));
+  int screenHeight = DisplayHeight(d, DefaultScreen(d));
+  // The first corner of the screen the window does not cover.
+  for (auto [cornerX, cornerY] :
+       {std::pair{screenWidth - 1, screenHeight - 1}, std::pair{0, screenHeight - 1},
+        std::pair{screenWidth - 1, 0}, std::pair{0, 0}}) {
+    bool inside =
+        cornerX >= left && cornerX < left + width && cornerY >= top && cornerY < top + height;
+    if (inside) continue;
+    XTestFakeMotionEvent(d, DefaultScreen(d), cornerX, cornerY, CurrentTime);
+    XSync(d, False);
+    break;
+  }
+  MovePointer(x, y);
+}
+
+std::string ProgramWindow::Whereabouts() const {
+  Display* d = display_.x();
+  std::ostringstream out;
+  Window root, child;
+  int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+  unsigned mask = 0;
+  if (d == nullptr) return "no display";
+  if (XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                    &mask) != 0) {
+    out << "the pointer at " << rootX << "," << rootY << " on the screen";
+  }
+  int left = 0, top = 0;
+  if (window_ != 0 &&
+      XTranslateCoordinates(d, window_, DefaultRootWindow(d), 0, 0, &left, &top, &child) != 0) {
+    auto [width, height] = Size();
+    out << "; the window \"" << title_ << "\" at " << left << "," << top << ", " << width << " x "
+        << height;
+  }
+  return out.str();
+}
+
 void ProgramWindow::PressButton(int button) const {
   XTestFakeButtonEvent(display_.x(), button, True, CurrentTime);
   XSync(display_.x(), False);

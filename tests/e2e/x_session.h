@@ -103,6 +103,12 @@ class ProgramWindow {
   Screenshot Grab() const;
   // Moves the pointer to window coordinates (which may lie outside the window).
   void MovePointer(int x, int y) const;
+  // Moves the pointer out of the window, then in to window coordinates x, y: the window is told
+  // the pointer entered it, which some clients (weston's X11 backend) wait for before they
+  // follow its motion.
+  void EnterFromOutside(int x, int y) const;
+  // Where the pointer and the window are on the X screen, for a failing test to print.
+  std::string Whereabouts() const;
   void PressButton(int button) const;
   void ReleaseButton(int button) const;
   // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
