@@ -451,11 +451,14 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
   UseTestSprites();
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(window.Size(), std::make_pair(640, 480));
-  // The pointer sprite resting with its hot spot at window pixel x, y: two grabs alike.
+  // The pointer sprite resting with its hot spot at window pixel x, y: two grabs alike. A window
+  // manager may move the window after it has resized it: the pointer is put back over x, y of
+  // the window wherever it has gone.
   auto restingAt = [&](int x, int y) {
     window.MovePointer(x, y);
     Screenshot before;
     bool still = WaitFor(10s, [&](const Screenshot& s) {
+      if (window.PointerPlace() != std::make_pair(x, y)) window.MovePointer(x, y);
       bool same = s.pixels == before.pixels && Near(s.At(x, y), kPointing, 0);
       before = s;
       return same;
@@ -516,7 +519,8 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
     })) << program->Log();
   }
   window.MovePointer(300, 250);
-  EXPECT_TRUE(WaitFor(5s, [](const Screenshot& s) {
+  EXPECT_TRUE(WaitFor(5s, [&](const Screenshot& s) {
+    if (window.PointerPlace() != std::make_pair(300, 250)) window.MovePointer(300, 250);
     return s.width == 640 && Near(s.At(300, 250), kPointing, 0) && Near(s.At(60, 20), kRed);
   })) << "restored, the window does not show the screen at 1x";
 }

@@ -238,7 +238,7 @@ TEST_P(WaylandTest, GrassPoursAndGrowsAStemDogsWalkWithoutOneAndTheRightButtonRe
       << "no stem under the grass";
   // The red button: dogs, which walk the bottom without a stem.
   ASSERT_NO_FATAL_FAILURE(
-      HoldAt(60, 20, kLeft, [&](const Screenshot& s) { return Near(At(s, 45, 5), kRed); }));
+      HoldAt(60, 20, kLeft, [&](const Screenshot& s) { return Near(At(s, 45, 30), kRed); }));
   // Held until dogs lie at the bottom: they fall as soon as they are born.
   ASSERT_NO_FATAL_FAILURE(HoldAt(500, 100, kLeft, [&](const Screenshot& s) {
     return Count(s, kCreature, 400, 430, 639, 479) > 500 * scale() * scale();

@@ -404,6 +404,14 @@ void ProgramWindow::EnterFromOutside(int x, int y) const {
   MovePointer(x, y);
 }
 
+std::pair<int, int> ProgramWindow::PointerPlace() const {
+  Window root, child;
+  int rootX = 0, rootY = 0, x = -1, y = -1;
+  unsigned mask = 0;
+  XQueryPointer(display_.x(), window_, &root, &child, &rootX, &rootY, &x, &y, &mask);
+  return {x, y};
+}
+
 std::string ProgramWindow::Whereabouts() const {
   Display* d = display_.x();
   std::ostringstream out;

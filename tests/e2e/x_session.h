@@ -107,6 +107,9 @@ class ProgramWindow {
   // the pointer entered it, which some clients (weston's X11 backend) wait for before they
   // follow its motion.
   void EnterFromOutside(int x, int y) const;
+  // The pointer's place in window coordinates now: where MovePointer put it, unless the window
+  // has moved since (as when a window manager maximises it, resizing before it moves it).
+  std::pair<int, int> PointerPlace() const;
   // Where the pointer and the window are on the X screen, for a failing test to print.
   std::string Whereabouts() const;
   void PressButton(int button) const;
