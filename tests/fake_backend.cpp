@@ -32,7 +32,7 @@ std::function<bool(const char*, Rgb565Image&)> spriteFile = [](const char*, Rgb5
 std::vector<std::string> logFolders;
 std::string stateFolder;
 std::string dataFolder;
-std::vector<std::string> startFailures;
+std::vector<std::string> toldUser;
 
 }  // namespace backend
 
@@ -53,8 +53,8 @@ bool BackendUserStateFolder(char* folder, std::size_t size) {
   return true;
 }
 
-void BackendReportStartFailure(const char* line) {
-  backend::startFailures.emplace_back(line);
+void BackendTellUser(const char* line) {
+  backend::toldUser.emplace_back(line);
 }
 
 bool BackendInstalledDataFolder(char* folder, std::size_t size) {

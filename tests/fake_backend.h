@@ -31,10 +31,10 @@ extern std::function<void()> onOpenWindow;  // when the window opens: a back buf
 // The picture a sprite file holds, or false for a missing file.
 extern std::function<bool(const char* path, Rgb565Image& image)> spriteFile;
 // The folders a log can be made in ("" the current directory; empty: any), the user's state
-// folder and the installed data folder ("": none), and what a failed start told its error stream.
+// folder and the installed data folder ("": none), and what the error stream was told.
 extern std::vector<std::string> logFolders;
 extern std::string stateFolder;
 extern std::string dataFolder;
-extern std::vector<std::string> startFailures;
+extern std::vector<std::string> toldUser;
 
 }  // namespace backend

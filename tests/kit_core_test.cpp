@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ class KitCoreTest : public ::testing::Test {
 
   static bool Logged(const std::string& text) {
     return backend::logFile.find(text) != std::string::npos;
+  }
+  static int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      n++;
+    return n;
   }
 };
 
@@ -224,12 +231,24 @@ TEST_F(KitCoreTest, ALongLineIsCutButKeepsItsEnding) {
   EXPECT_EQ(line.find('\n'), line.size() - 1);
 }
 
-TEST_F(KitCoreTest, TheLogStopsGrowingAtOneMebibyte) {
+// Full, the log says so once and leaves lines out, but the run's last line (its end) is written.
+TEST_F(KitCoreTest, TheLogStopsGrowingAtOneMebibyteAndStillEndsWithItsLastLine) {
   std::string text(200, 'p');
   for (int i = 0; i < 20000; i++)  // four megabytes of pauses
-    Log("%s", text.c_str());
-  EXPECT_GT(backend::logFile.size(), 1000u * 1024);
-  EXPECT_LE(backend::logFile.size(), 1024u * 1024 + 1024);
+    Log("%s %d", text.c_str(), i);
+  Log("shut down after 7 frames");
+  CloseLog();
+  const std::string& log = backend::logFile;
+  EXPECT_GT(log.size(), 1000u * 1024);
+  EXPECT_LE(log.size(), 1024u * 1024);
+  EXPECT_EQ(Occurrences(log,
+                        "  the log is full (1024 KiB): further lines are left out, but for "
+                        "the last one\n"),
+            1);
+  EXPECT_EQ(log.find(text + " 19999"), std::string::npos) << "a line past the cap was written";
+  std::size_t end = log.rfind("  shut down after 7 frames\n");
+  ASSERT_NE(end, std::string::npos) << log.substr(log.size() - 500);
+  EXPECT_EQ(end + std::strlen("  shut down after 7 frames\n"), log.size());
 }
 
 }  // namespace
@@ -260,7 +279,7 @@ class StartUpTest : public ::testing::TestWithParam<StartCase> {
     Core() = KitCore{};
     KitSetWindowTitle("Quillomarsh");
     backend::logFile = "left by the running copy";
-    backend::startFailures.clear();
+    backend::toldUser.clear();
   }
   void TearDown() override {
     backend::failingStep = "";
@@ -274,7 +293,7 @@ TEST_P(StartUpTest, FailsCleanlyAndCanBeTriedAgain) {
   EXPECT_EQ(KitInit(), c.result);
   EXPECT_EQ(backend::logFile != "left by the running copy", c.logWritten) << backend::logFile;
   EXPECT_NE(backend::logFile.find(c.logged), std::string::npos) << backend::logFile;
-  EXPECT_EQ(backend::startFailures,
+  EXPECT_EQ(backend::toldUser,
             c.told[0] != '\0' ? std::vector<std::string>{c.told} : std::vector<std::string>{});
   if (c.result != 0) {
     EXPECT_FALSE(backend::lockHeld) << "the lock is still held";
@@ -311,6 +330,7 @@ struct LogPlaceCase {
   const char* stateFolder;
   bool logged;
   const char* says;
+  const char* told;  // the error stream ("" nothing)
 };
 
 void PrintTo(const LogPlaceCase& c, std::ostream* out) {
@@ -331,7 +351,11 @@ TEST_P(LogPlaceTest, TheLogIsMadeWhereItCanBe) {
   backend::logFolders = c.writable;
   backend::stateFolder = c.stateFolder;
   backend::logFile.clear();
+  backend::toldUser.clear();
+  KitSetWindowTitle("Quillomarsh");
   ASSERT_EQ(KitInit(), 0);
+  EXPECT_EQ(backend::toldUser,
+            c.told[0] != '\0' ? std::vector<std::string>{c.told} : std::vector<std::string>{});
   EXPECT_EQ(backend::logFileOpen, c.logged);
   EXPECT_EQ(backend::logFile.find("starting (scripted)") != std::string::npos, c.logged);
   if (c.says[0] != '\0') {
@@ -346,14 +370,28 @@ TEST_P(LogPlaceTest, TheLogIsMadeWhereItCanBe) {
 INSTANTIATE_TEST_SUITE_P(
     Places, LogPlaceTest,
     ::testing::Values(
-        LogPlaceCase{"CurrentDirectory", {""}, "/home/u/.local/state/quillomarsh/", true, ""},
+        LogPlaceCase{"CurrentDirectory", {""}, "/home/u/.local/state/quillomarsh/", true, "", ""},
         LogPlaceCase{"StateFolder",
                      {"/home/u/.local/state/quillomarsh/"},
                      "/home/u/.local/state/quillomarsh/",
                      true,
                      "the current directory cannot be written: the log is kept in "
-                     "/home/u/.local/state/quillomarsh/"},
-        LogPlaceCase{"Nowhere", {"/elsewhere/"}, "", false, ""}),
+                     "/home/u/.local/state/quillomarsh/",
+                     ""},
+        LogPlaceCase{"NeitherHereNorInTheStateFolder",
+                     {"/elsewhere/"},
+                     "/home/u/.local/state/quillomarsh/",
+                     false,
+                     "",
+                     "Quillomarsh: no log can be written: not in the current directory, nor in "
+                     "/home/u/.local/state/quillomarsh/; running without one"},
+        LogPlaceCase{"NoStateFolder",
+                     {"/elsewhere/"},
+                     "",
+                     false,
+                     "",
+                     "Quillomarsh: no log can be written: not in the current directory, and there "
+                     "is no folder for its state; running without one"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where a sprite is looked for: the current directory, then the installed data folder.
@@ -426,6 +464,36 @@ INSTANTIATE_TEST_SUITE_P(
                         {"/usr/share/quillomarsh/ubo1.jpg"},
                         "refused: cannot open: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sprites refused are named once on the error stream, with where they were looked for, when
+// the first frame shows: a person who started the program in the wrong folder sees why the
+// creatures are invisible.
+TEST_F(KitCoreTest, RefusedSpritesAreToldOnceAtTheFirstFrame) {
+  backend::dataFolder = "/usr/share/quillomarsh/";
+  backend::spriteFile = [](const char* path, Rgb565Image& image) {
+    if (std::string(path) != "ubo2.jpg") return false;
+    image = Rgb565Image{4, 3, std::vector<std::uint16_t>(12, 0xFFFF)};
+    return true;
+  };
+  backend::toldUser.clear();
+  KitSetWindowTitle("Quillomarsh");
+  for (const char* name : {"ubo1.jpg", "ubo2.jpg", "ubo3.jpg"})
+    KitLoadSprite(name);
+  EXPECT_TRUE(backend::toldUser.empty()) << "told before the program had loaded all it will";
+  RunFirstFrame();
+  RunFirstFrame();
+  ASSERT_EQ(backend::toldUser.size(), 1u);
+  const std::string& told = backend::toldUser[0];
+  EXPECT_EQ(told.rfind("Quillomarsh: running without ubo1.jpg, ubo3.jpg: not found or not usable "
+                       "in /",
+                       0),
+            0u)
+      << told;
+  EXPECT_NE(told.find(" nor in /usr/share/quillomarsh/ (Log.txt says why)"), std::string::npos)
+      << told;
+  backend::dataFolder.clear();
+  backend::spriteFile = [](const char*, Rgb565Image&) { return false; };
+}
 
 TEST(StartUp, TheFocusIsWhatTheWindowSystemSaysOnceShown) {
   backend::focusedWhenShown = false;

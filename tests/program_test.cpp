@@ -54,13 +54,18 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Starts the program in `where` (the test's directory unless given), as user `uid` if one is
-  // given.
+  // given; with its standard streams closed if asked, as some launchers start programs.
   pid_t Start(int uid = -1, const std::string& where = "",
-              const std::string& program = PROGRAM_PATH) {
+              const std::string& program = PROGRAM_PATH, bool closedStreams = false) {
     pid_t pid = fork();
     if (pid == 0) {
       int errors = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (errors < 0 || dup2(errors, 2) < 0) _exit(124);
+      if (closedStreams) {
+        close(0);
+        close(1);
+        close(2);
+      }
       if (chdir((where.empty() ? dir : where).c_str()) != 0) _exit(126);
       if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -133,7 +138,7 @@ TEST_F(ProgramTest, LogIsMadeAfreshAndALinkInItsPlaceIsNotFollowed) {
   EXPECT_TRUE(S_ISREG(status.st_mode));
 }
 
-TEST_F(ProgramTest, RunsWithoutAnySpriteAndSaysWhyInItsLog) {
+TEST_F(ProgramTest, RunsWithoutAnySpriteAndSaysWhyInItsLogAndOnceOnStderr) {
   pid_t program = Start();
   ASSERT_TRUE(LogReaches("first frame shown"));
   kill(program, SIGTERM);
@@ -144,6 +149,53 @@ TEST_F(ProgramTest, RunsWithoutAnySpriteAndSaysWhyInItsLog) {
               std::string::npos)
         << log;
   }
+  // Where it looked: here (the folder the test made, as the program names it), and the folder
+  // its sprites are installed in beside it, where there is one (not in a build).
+  std::string here = std::filesystem::canonical(dir).string();
+  std::string installed = std::filesystem::path(PROGRAM_PATH).parent_path().parent_path().string() +
+                          "/share/quillomarsh/";
+  std::string there = std::filesystem::is_directory(installed) ? " nor in " + installed : "";
+  EXPECT_EQ(Errors(),
+            "Quillomarsh: running without ubo1.jpg, ubo2.jpg, ubo3.jpg, ubo4.jpg: not "
+            "found or not usable in " +
+                here + there + " (Log.txt says why)\n");
+}
+
+// Asked to end by a signal (the desktop's logout, Ctrl-C, the terminal it was started from
+// closed), the program ends its frame loop, completes its log and exits with 0.
+class EndingSignalTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignalTest, EndsCleanlyWithZero) {
+  CopySprites();
+  pid_t program = Start();
+  ASSERT_TRUE(LogReaches("first frame shown"));
+  kill(program, GetParam());
+  EXPECT_EQ(WaitForExit(program), 0);
+  std::string log = ReadFile(dir + "/Log.txt");
+  EXPECT_NE(log.find("shut down after"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Started with its standard streams closed, it runs on /dev/null in their place (so that nothing
+// it opens takes their numbers), ends on SIGTERM with 0 and lets the next copy start.
+TEST_F(ProgramTest, StartedWithItsStandardStreamsClosedItRunsAndEndsCleanly) {
+  CopySprites();
+  pid_t program = Start(-1, "", PROGRAM_PATH, true);
+  ASSERT_TRUE(LogReaches("first frame shown")) << ReadFile(dir + "/Log.txt");
+  for (int stream = 0; stream <= 2; stream++) {
+    std::string link = "/proc/" + std::to_string(program) + "/fd/" + std::to_string(stream);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(link, error).string(), "/dev/null") << link;
+  }
+  kill(program, SIGTERM);
+  EXPECT_EQ(WaitForExit(program), 0);
+  std::remove((dir + "/Log.txt").c_str());
+  pid_t next = Start();
+  ASSERT_TRUE(LogReaches("first frame shown"));
+  kill(next, SIGTERM);
+  EXPECT_EQ(WaitForExit(next), 0);
 }
 
 TEST_F(ProgramTest, KilledCopyDoesNotBlockTheNextStart) {
@@ -242,6 +294,10 @@ TEST_P(ReadOnlyDirectoryTest, RunsWithItsLogInTheUsersStateFolderOrNone) {
     EXPECT_NE(log.find("sprite \"ubo1.jpg\" loaded"), std::string::npos) << log;
   } else {
     EXPECT_EQ(log, "");
+    EXPECT_NE(Errors().find("Quillomarsh: no log can be written: not in the current directory, "
+                            "and there is no folder for its state; running without one\n"),
+              std::string::npos)
+        << Errors();
   }
   chmod(readOnly.c_str(), 0755);
 }

@@ -54,6 +54,7 @@ void ShowFirstFrameMeasuringTheDisplay(KitCore& core) {
     presentEnds[i] = BackendNow();
     if (i == 0) Log("first frame shown");
   }
+  TellOfRefusedSprites();
   PacerStart(core.pacer, presentEnds);
 }
 
@@ -186,7 +187,7 @@ namespace {
 void ReportStartFailure(const char* reason) {
   char line[1200];
   std::snprintf(line, sizeof line, "%s: cannot start: %s", Settings().title, reason);
-  BackendReportStartFailure(line);
+  BackendTellUser(line);
 }
 
 // Everything KitInit took, released in the reverse order: for KitEnd and for a start-up that
@@ -234,6 +235,17 @@ int KitInit() {
   BackendShowWindow();
   CoreStarted();
   return 0;
+}
+
+void CoreDisplayLost(const char* what) {
+  Log("the display was lost: %s", what);
+  char line[1200];
+  std::snprintf(line, sizeof line, "%s: the display was lost: %s", Settings().title, what);
+  BackendTellUser(line);
+  Log("ended after %llu frames, with exit code %d", Core().presents, kExitDisplayLost);
+  CloseLog();
+  BackendReleaseSingleCopy();
+  std::_Exit(kExitDisplayLost);
 }
 
 void KitEnd() {

@@ -43,6 +43,9 @@ void CoreStarted();
 // window, rounded down so that every device pixel of a screen pixel gives that pixel, over the
 // black border and outside the window too.
 KitPointer ScreenPixelAt(int windowX, int windowY);
+// Says once on the error stream which sprites were refused and where they were looked for: at
+// the first frame shown, when the program has loaded all it will.
+void TellOfRefusedSprites();
 // Frees the sprites and forgets the frames drawn; for KitEnd and for a KitInit that fails
 // half-way.
 void FreeSprites();
@@ -67,6 +70,13 @@ enum class WindowEvent {
 };
 // Called by the kits from BackendShowWindow, BackendPollEvents and BackendWaitForEvent.
 void CoreWindowEvent(WindowEvent event);
+// The exit code of a program whose display went away while it ran (0 is a normal end, -1 a
+// failed start).
+constexpr int kExitDisplayLost = 2;
+// The display went away under the program (the X server ended, the compositor closed the
+// connection): says so in the log and on the error stream, closes the log and ends the process
+// with kExitDisplayLost. For a kit whose window system leaves it no way back.
+[[noreturn]] void CoreDisplayLost(const char* what);
 // The window's client area is `width` x `height` device pixels: from BackendOpenWindow, and
 // whenever the user resizes, maximises or restores it. The screen is placed in it (Core().place)
 // and the last frame shown there again; resizing is not a pause.
@@ -133,9 +143,10 @@ extern const char kLogLineEnd[];  // NOLINT(bugprone-dynamic-static-initializers
 // directory cannot take ($XDG_STATE_HOME/quillomarsh/, %LOCALAPPDATA%\Quillomarsh\): a path
 // ending in its separator, or false if there is none (the program then runs without a log).
 bool BackendUserStateFolder(char* folder, std::size_t size);
-// Tells the person who started the program why it could not start, on its error stream (stderr,
-// the console, the browser's console): one line, that names the program.
-void BackendReportStartFailure(const char* line);
+// Tells the person who started the program, on its error stream (stderr, the console, the
+// browser's console), what they must know: why it could not start, that it runs without its
+// sprites or its log, that the display went away. One line, that names the program.
+void BackendTellUser(const char* line);
 
 // The folder the program's own files were installed in (share/quillomarsh/ beside bin/, the
 // .exe's folder on Windows), ending in its separator, where sprites missing from the current

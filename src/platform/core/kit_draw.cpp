@@ -3,10 +3,14 @@
 // last one shown (nothing moved) without drawing it.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "kit_core.h"
 #include "kit_log.h"
+#include "kit_settings.h"
 #include "platform/kit.h"
 #include "sprite_file.h"
 
@@ -31,6 +35,7 @@ struct DrawCall {
 constexpr int kKeptCalls = 4096;
 
 std::vector<Sprite565> sprites;  // filled at start-up only, freed at KitEnd
+char refusedSprites[256] = "";   // the names of those refused, for the error stream
 // KitClearScreen's black is written only when something else would show it: a frame that fills
 // the whole screen next (every frame of the program does, in white) never pays for it.
 bool clearPending = false;
@@ -130,7 +135,24 @@ void FrameDone() {
   frameTooLong = false;
 }
 
+void TellOfRefusedSprites() {
+  if (refusedSprites[0] == '\0') return;
+  std::error_code error;
+  std::string here = std::filesystem::current_path(error).string();
+  if (error) here = "the current directory";
+  char data[1024] = "";
+  bool installed = BackendInstalledDataFolder(data, sizeof data);
+  char line[1600];
+  std::snprintf(line, sizeof line,
+                "%s: running without %s: not found or not usable in %s%s%s (Log.txt says why)",
+                Settings().title, refusedSprites, here.c_str(), installed ? " nor in " : "",
+                installed ? data : "");
+  BackendTellUser(line);
+  refusedSprites[0] = '\0';
+}
+
 void FreeSprites() {
+  refusedSprites[0] = '\0';
   sprites.clear();
   sprites.shrink_to_fit();
   keptCount = frameCalls = 0;
@@ -178,6 +200,9 @@ SpriteHandle KitLoadSprite(const char* fileName) {
   const char* from = folder[0] != '\0' ? ", in " : "";
   if (!loaded) {
     Log("sprite \"%s\" refused: %s%s%s", fileName, why, from, folder);
+    std::size_t used = std::strlen(refusedSprites);
+    std::snprintf(refusedSprites + used, sizeof refusedSprites - used, "%s%s", used > 0 ? ", " : "",
+                  fileName);
     return kNoSprite;
   }
   Log("sprite \"%s\" loaded: %dx%d%s%s", fileName, image.width, image.height, from, folder);

@@ -98,7 +98,7 @@ bool BackendUserStateFolder(char*, std::size_t) {
 }
 
 // A port tells a failed start on whatever error stream its system has.
-void BackendReportStartFailure(const char* line) {
+void BackendTellUser(const char* line) {
   std::fprintf(stderr, "%s\n", line);
 }
 

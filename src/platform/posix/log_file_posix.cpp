@@ -66,6 +66,6 @@ bool BackendUserStateFolder(char* folder, std::size_t size) {
   return true;
 }
 
-void BackendReportStartFailure(const char* line) {
+void BackendTellUser(const char* line) {
   std::fprintf(stderr, "%s\n", line);
 }

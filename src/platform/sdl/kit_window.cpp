@@ -8,6 +8,11 @@
 #include "platform/kit.h"
 #include "platform/posix/single_copy_lock.h"
 
+// After SDL and the kit: Xlib names macros (None, Status) that would otherwise clash.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <wayland-client.h>
+
 namespace sdlkit {
 
 State& Kit() {
@@ -123,7 +128,26 @@ void ShowAndAskForFocus() {
   if ((flags & SDL_WINDOW_MINIMIZED) != 0) CoreWindowEvent(WindowEvent::Minimised);
 }
 
+// Xlib's way of saying the connection to the X server is gone; it ends the process once this
+// returns, so this ends it first, as the core says.
+int OnXConnectionLost(Display*) {
+  CoreDisplayLost("the connection to the X server was closed");
+}
+
+// SDL says a Wayland compositor that went away has quit the program: told apart from a user's
+// quit by the connection's error.
+bool WaylandConnectionLost() {
+  if (!Kit().wayland || Kit().window == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(Kit().window, &info) == SDL_FALSE || info.subsystem != SDL_SYSWM_WAYLAND)
+    return false;
+  return wl_display_get_error(info.info.wl.display) != 0;
+}
+
 void HandleEvent(const SDL_Event& event) {
+  if (event.type == SDL_QUIT && WaylandConnectionLost())
+    CoreDisplayLost("the connection to the Wayland compositor was closed");
   if (event.type == SDL_QUIT) CoreWindowEvent(WindowEvent::Closed);
   if (event.type != SDL_WINDOWEVENT) return;
   switch (event.window.event) {
@@ -218,6 +242,7 @@ bool BackendOpenWindow() {
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   Kit().wayland = SDL_strcmp(driver, "wayland") == 0;
+  if (SDL_strcmp(driver, "x11") == 0) XSetIOErrorHandler(sdlkit::OnXConnectionLost);
   if (waylandSession) {
     Log("video driver: %s (%s)", driver,
         Kit().wayland ? "a Wayland session"

@@ -52,7 +52,7 @@ bool BackendUserStateFolder(char*, std::size_t) {
   return false;  // the page keeps the log itself, always
 }
 
-void BackendReportStartFailure(const char* line) {
+void BackendTellUser(const char* line) {
   PageReportStartFailure(line);
 }
 

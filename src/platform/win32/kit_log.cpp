@@ -74,7 +74,7 @@ bool BackendInstalledDataFolder(char* folder, std::size_t size) {
   return FolderInUtf8(path, folder, size);
 }
 
-void BackendReportStartFailure(const char* line) {
+void BackendTellUser(const char* line) {
   // A GUI program has an error stream only where one was handed to it (redirected, or under
   // Wine from a terminal); started from a console, it writes to that console.
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
