@@ -1,6 +1,7 @@
 // The program as a person uses it: started in a virtual X server, driven by XTest pointer and
 // button events, and judged by the pixels of its window.
 #include <X11/Xatom.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -689,6 +690,8 @@ TEST_F(EndToEnd, ClosingTheWindowExitsWithZeroAndFreesTheLock) {
   EXPECT_EQ(program->WaitForExit(10s), 0);
 }
 
+// The program says the display went away, in its log and on stderr, and ends with 2 (under Wine,
+// Wine itself ends with the display).
 TEST_F(EndToEnd, XServerGoingAwayEndsTheProgramPromptlyWithAFailure) {
   UseTestSprites();
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -697,6 +700,37 @@ TEST_F(EndToEnd, XServerGoingAwayEndsTheProgramPromptlyWithAFailure) {
   int code = program->WaitForExit(10s);
   EXPECT_NE(code, -1000) << "still running without its display";
   EXPECT_NE(code, 0);
+  if (IsWindowsProgram()) return;
+  EXPECT_EQ(code, 2);
+  std::string said = "the display was lost: the connection to the X server was closed";
+  EXPECT_NE(program->Log().find("  " + said + "\n"), std::string::npos) << program->Log();
+  EXPECT_NE(program->Log().find("ended after "), std::string::npos) << program->Log();
+  EXPECT_NE(program->Output().find("Quillomarsh: " + said + "\n"), std::string::npos)
+      << program->Output();
+}
+
+// Started with its standard streams closed (as some launchers and services start programs), it
+// shows its first frame and answers a click, even where it has something to say on stderr (here,
+// that its sprites are missing); it ends on SIGTERM with 0, and a new copy starts after it. (A
+// Windows GUI program has no such streams.)
+TEST_F(EndToEnd, StartedWithItsStandardStreamsClosedItRunsEndsOnSigtermAndMakesWay) {
+  if (IsWindowsProgram()) GTEST_SKIP() << "a Windows GUI program has no standard streams";
+  program = std::make_unique<ProgramRun>(ProgramPath(), workDir, lockDir, display,
+                                         std::vector<std::pair<std::string, std::string>>{}, true);
+  ASSERT_TRUE(window.Find(60s)) << "no window appeared";
+  ASSERT_TRUE(WaitFor(10s, [](const Screenshot& s) {
+    return Near(s.At(20, 20), kGreen, 0) && Near(s.At(600, 450), kWhite, 0);
+  })) << "no first frame";
+  ASSERT_NO_FATAL_FAILURE(DropAt(60, 20, [](const Screenshot& s) {
+    return Near(s.At(60, 30), kRed, 0);
+  })) << "the red button did not answer";
+  kill(program->pid(), SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0);
+  EXPECT_NE(program->Log().find("shut down after"), std::string::npos) << program->Log();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_TRUE(program->WaitForLog("first frame shown", 20s)) << program->Log();
+  window.Close();
+  EXPECT_EQ(program->WaitForExit(10s), 0);
 }
 
 TEST_F(EndToEnd, WithoutSpritesTheFieldButtonsAndStemsStillWork) {

@@ -183,7 +183,8 @@ void VirtualDisplay::Kill() {
 
 ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
                        const std::string& lockDir, const VirtualDisplay& display,
-                       const std::vector<std::pair<std::string, std::string>>& environment)
+                       const std::vector<std::pair<std::string, std::string>>& environment,
+                       bool closedStreams)
     : workDir_(workDir) {
   pid_ = fork();
   if (pid_ == 0) {
@@ -198,6 +199,12 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
     int out = open("output.txt", O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(out, 1);
     dup2(out, 2);
+    close(out);
+    if (closedStreams) {
+      close(0);
+      close(1);
+      close(2);
+    }
     if (program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0) {
       execlp("wine", "wine", program.c_str(), static_cast<char*>(nullptr));  // the Windows build
     } else {

@@ -66,10 +66,12 @@ class ProgramRun {
  public:
   // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir` and these
   // environment variables set (over the X11 session's own); a Windows program (".exe") is
-  // started under Wine.
+  // started under Wine. Its stdout and stderr go to "output.txt" there, or, with `closedStreams`,
+  // it starts with stdin, stdout and stderr closed, as some launchers and services start programs.
   ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
              const VirtualDisplay& display,
-             const std::vector<std::pair<std::string, std::string>>& environment = {});
+             const std::vector<std::pair<std::string, std::string>>& environment = {},
+             bool closedStreams = false);
   ~ProgramRun();  // kills the program if it is still running
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
