@@ -47,9 +47,13 @@ class Weston {
       _exit(127);
     }
   }
-  ~Weston() {
-    kill(pid_, SIGTERM);
+  ~Weston() { Kill(SIGTERM); }
+  // Ends the compositor with `signal`, as when a desktop session ends or its compositor fails.
+  void Kill(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
   // Its socket, as an absolute WAYLAND_DISPLAY.
   const std::string& socket() const { return socket_; }
@@ -290,6 +294,20 @@ TEST_P(WaylandTest, ClosedItExitsWithZeroAndASecondCopyExitsWithMinusOne) {
   output.PressButton(kLeft);
   output.ReleaseButton(kLeft);
   EXPECT_EQ(program->WaitForExit(20s), 0) << "the close button did not end it";
+}
+
+// The compositor going away is not the user closing the window: the program says the display was
+// lost, in its log and on stderr, and ends with 2.
+TEST_P(WaylandTest, TheCompositorGoingAwayEndsItWithAFailureThatSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(program->WaitForLog("first frame shown", 20s));
+  weston->Kill(SIGKILL);
+  EXPECT_EQ(program->WaitForExit(20s), 2);
+  std::string said = "the display was lost: the connection to the Wayland compositor was closed";
+  EXPECT_NE(program->Log().find("  " + said + "\n"), std::string::npos) << program->Log();
+  EXPECT_EQ(program->Log().find("shut down after"), std::string::npos) << program->Log();
+  EXPECT_NE(program->Output().find("Quillomarsh: " + said + "\n"), std::string::npos)
+      << program->Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandTest, ::testing::Values(1, 2),
