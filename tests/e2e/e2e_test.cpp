@@ -709,6 +709,20 @@ TEST_F(EndToEnd, XServerGoingAwayEndsTheProgramPromptlyWithAFailure) {
       << program->Output();
 }
 
+// The Windows session ending (the user logs off, the system shuts down) takes the desktop away:
+// the Windows program says so and ends with 2, as the native one does when its display goes.
+TEST_F(EndToEnd, TheWindowsSessionEndingEndsItWithTwoAndSaysSo) {
+  if (!IsWindowsProgram()) GTEST_SKIP() << "a Windows session";
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(program->WaitForLog("first frame shown", 20s)) << program->Log();
+  ASSERT_EQ(std::system("wineboot --end-session"), 0);  // in the test's own prefix
+  EXPECT_EQ(program->WaitForExit(20s), 2);
+  EXPECT_NE(program->Log().find("  the display was lost: the Windows session is ending\r\n"),
+            std::string::npos)
+      << program->Log();
+}
+
 // Started with its standard streams closed (as some launchers and services start programs), it
 // shows its first frame and answers a click, even where it has something to say on stderr (here,
 // that its sprites are missing); it ends on SIGTERM with 0, and a new copy starts after it. (A

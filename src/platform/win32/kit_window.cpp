@@ -80,6 +80,9 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
       EndPaint(window, &paint);
       return 0;
     }
+    case WM_ENDSESSION:  // the user logs off or the system shuts down: the desktop is going
+      if (w != FALSE) CoreDisplayLost("the Windows session is ending");
+      return 0;
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
