@@ -209,6 +209,17 @@ TEST_P(WaylandTest, RunsNativelyWithItsButtonsPointerSpriteAndWhiteField) {
   EXPECT_NE(program->Log().find("presenting through wl_shm buffers of the kit's own"),
             std::string::npos)
       << program->Log();
+  // Told without making a renderer (which loads and starts Mesa's rasterizer only to hear that
+  // it is one), where the machine has no render node to reach a GPU through.
+  std::error_code noDri;
+  bool renderNode = false;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", noDri))
+    renderNode = renderNode || entry.path().filename().string().rfind("renderD", 0) == 0;
+  if (!renderNode) {
+    EXPECT_NE(program->Log().find("no GPU would draw: the machine has no GPU render node"),
+              std::string::npos)
+        << program->Log();
+  }
   ASSERT_NO_FATAL_FAILURE(PointAt(400, 300));
   const Screenshot& s = last;
   EXPECT_EQ(Count(s, kGreen, 0, 0, 38, 38), 39 * 39 * scale() * scale());

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include <SDL_syswm.h>
@@ -42,9 +44,20 @@ bool NamesSoftwareRasterizer(const char* name) {
   return false;
 }
 
+// Whether the machine has a DRM render node, through which alone a Wayland client's GL reaches
+// a GPU.
+bool HasRenderNode() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
 // Whether a GL renderer could be drawn by a GPU, told without making one (on a software
-// rasterizer that alone takes a quarter of a second): not where Mesa is told to rasterize on the
-// CPU, nor on an X server that offers no direct rendering (Xvfb, Xvnc, most remote desktops),
+// rasterizer that alone takes a quarter of a second, and leaves Mesa's tens of megabytes
+// loaded): not where Mesa is told to rasterize on the CPU, nor on an X server that offers no
+// direct rendering (Xvfb, Xvnc, most remote desktops), nor on Wayland without a render node,
 // where GL can only be Mesa's rasterizer. Elsewhere a renderer is made and asked.
 bool GpuMayDraw(char* why, std::size_t size) {
   const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
@@ -54,8 +67,12 @@ bool GpuMayDraw(char* why, std::size_t size) {
   }
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(Kit().window, &info) == SDL_FALSE || info.subsystem != SDL_SYSWM_X11)
-    return true;
+  if (SDL_GetWindowWMInfo(Kit().window, &info) == SDL_FALSE) return true;
+  if (info.subsystem == SDL_SYSWM_WAYLAND && !HasRenderNode()) {
+    std::snprintf(why, size, "the machine has no GPU render node (/dev/dri/renderD*)");
+    return false;
+  }
+  if (info.subsystem != SDL_SYSWM_X11) return true;
   int opcode = 0, event = 0, error = 0;
   for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
     if (XQueryExtension(info.info.x11.display, extension, &opcode, &event, &error) != False)
