@@ -97,7 +97,8 @@ bool BackendUserStateFolder(char*, std::size_t) {
   return false;
 }
 
-// A port tells a failed start on whatever error stream its system has.
+// A port tells the user (a failed start, missing sprites, no log) on whatever error stream its
+// system has.
 void BackendTellUser(const char* line) {
   std::fprintf(stderr, "%s\n", line);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 EM_JS(void, PageLogStart, (), { Quillomarsh.logStart(); });
-EM_JS(void, PageReportStartFailure, (const char* line), { console.error(UTF8ToString(line)); });
+EM_JS(void, PageTellUser, (const char* line), { console.error(UTF8ToString(line)); });
 EM_JS(void, PageLogLine, (const char* line, int length),
       { Quillomarsh.logLine(UTF8ToString(line, length)); });
 
@@ -53,7 +53,7 @@ bool BackendUserStateFolder(char*, std::size_t) {
 }
 
 void BackendTellUser(const char* line) {
-  PageReportStartFailure(line);
+  PageTellUser(line);
 }
 
 bool BackendInstalledDataFolder(char*, std::size_t) {
