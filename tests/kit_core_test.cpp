@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -482,15 +483,11 @@ TEST_F(KitCoreTest, RefusedSpritesAreToldOnceAtTheFirstFrame) {
   EXPECT_TRUE(backend::toldUser.empty()) << "told before the program had loaded all it will";
   RunFirstFrame();
   RunFirstFrame();
-  ASSERT_EQ(backend::toldUser.size(), 1u);
-  const std::string& told = backend::toldUser[0];
-  EXPECT_EQ(told.rfind("Quillomarsh: running without ubo1.jpg, ubo3.jpg: not found or not usable "
-                       "in /",
-                       0),
-            0u)
-      << told;
-  EXPECT_NE(told.find(" nor in /usr/share/quillomarsh/ (Log.txt says why)"), std::string::npos)
-      << told;
+  EXPECT_EQ(backend::toldUser,
+            std::vector<std::string>{"Quillomarsh: running without ubo1.jpg, ubo3.jpg: not found "
+                                     "or not usable in " +
+                                     std::filesystem::current_path().string() +
+                                     " nor in /usr/share/quillomarsh/ (Log.txt says why)"});
   backend::dataFolder.clear();
   backend::spriteFile = [](const char*, Rgb565Image&) { return false; };
 }
