@@ -43,12 +43,6 @@ class KitCoreTest : public ::testing::Test {
   static bool Logged(const std::string& text) {
     return backend::logFile.find(text) != std::string::npos;
   }
-  static int Occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-      n++;
-    return n;
-  }
 };
 
 TEST_F(KitCoreTest, AnActiveWindowRunsWithoutWaiting) {
@@ -242,10 +236,10 @@ TEST_F(KitCoreTest, TheLogStopsGrowingAtOneMebibyteAndStillEndsWithItsLastLine) 
   const std::string& log = backend::logFile;
   EXPECT_GT(log.size(), 1000u * 1024);
   EXPECT_LE(log.size(), 1024u * 1024);
-  EXPECT_EQ(Occurrences(log,
-                        "  the log is full (1024 KiB): further lines are left out, but for "
-                        "the last one\n"),
-            1);
+  const std::string full =
+      "  the log is full (1024 KiB): further lines are left out, but for the last one\n";
+  EXPECT_NE(log.find(full), std::string::npos);
+  EXPECT_EQ(log.find(full), log.rfind(full)) << "said more than once";
   EXPECT_EQ(log.find(text + " 19999"), std::string::npos) << "a line past the cap was written";
   std::size_t end = log.rfind("  shut down after 7 frames\n");
   ASSERT_NE(end, std::string::npos) << log.substr(log.size() - 500);

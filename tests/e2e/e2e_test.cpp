@@ -459,7 +459,7 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
     window.MovePointer(x, y);
     Screenshot before;
     bool still = WaitFor(10s, [&](const Screenshot& s) {
-      if (window.PointerPlace() != std::make_pair(x, y)) window.MovePointer(x, y);
+      window.KeepPointerAt(x, y);
       bool same = s.pixels == before.pixels && Near(s.At(x, y), kPointing, 0);
       before = s;
       return same;
@@ -521,7 +521,7 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
   }
   window.MovePointer(300, 250);
   EXPECT_TRUE(WaitFor(5s, [&](const Screenshot& s) {
-    if (window.PointerPlace() != std::make_pair(300, 250)) window.MovePointer(300, 250);
+    window.KeepPointerAt(300, 250);
     return s.width == 640 && Near(s.At(300, 250), kPointing, 0) && Near(s.At(60, 20), kRed);
   })) << "restored, the window does not show the screen at 1x";
 }

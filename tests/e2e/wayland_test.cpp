@@ -105,9 +105,9 @@ class WaylandTest : public ::testing::TestWithParam<int> {
     weston = std::make_unique<Weston>(display, runtime, scale());
     ASSERT_TRUE(weston->WaitUntilListening(30s)) << ReadWestonLog();
     ASSERT_TRUE(output.Find(30s)) << "weston showed no output";
-    // Its input is followed once its desktop is drawn (the background's grey, where the output
-    // starts black). The pointer starts inside weston's X window, which follows its motion only
-    // once told it entered: brought in from outside, over weston's own desktop.
+    // Pointer motion sent before weston has drawn its desktop (the background's grey, where the
+    // output starts black) is lost. Then the pointer, which starts inside weston's X window, is
+    // brought in from outside over weston's own desktop, as a person's pointer comes in.
     ASSERT_TRUE(WaitFor(30s, [](const Screenshot& s) {
       return !Near(s.At(s.width - 8, s.height - 8), kBlack, 16);
     })) << "weston drew no desktop";

@@ -411,12 +411,12 @@ void ProgramWindow::EnterFromOutside(int x, int y) const {
   MovePointer(x, y);
 }
 
-std::pair<int, int> ProgramWindow::PointerPlace() const {
+void ProgramWindow::KeepPointerAt(int x, int y) const {
   Window root, child;
-  int rootX = 0, rootY = 0, x = -1, y = -1;
+  int rootX = 0, rootY = 0, atX = -1, atY = -1;
   unsigned mask = 0;
-  XQueryPointer(display_.x(), window_, &root, &child, &rootX, &rootY, &x, &y, &mask);
-  return {x, y};
+  XQueryPointer(display_.x(), window_, &root, &child, &rootX, &rootY, &atX, &atY, &mask);
+  if (atX != x || atY != y) MovePointer(x, y);
 }
 
 std::string ProgramWindow::Whereabouts() const {

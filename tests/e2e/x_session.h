@@ -105,13 +105,12 @@ class ProgramWindow {
   Screenshot Grab() const;
   // Moves the pointer to window coordinates (which may lie outside the window).
   void MovePointer(int x, int y) const;
-  // Moves the pointer out of the window, then in to window coordinates x, y: the window is told
-  // the pointer entered it, which some clients (weston's X11 backend) wait for before they
-  // follow its motion.
+  // Moves the pointer out of the window, then in to window coordinates x, y, as a person's
+  // pointer comes in: the window is told the pointer entered it.
   void EnterFromOutside(int x, int y) const;
-  // The pointer's place in window coordinates now: where MovePointer put it, unless the window
-  // has moved since (as when a window manager maximises it, resizing before it moves it).
-  std::pair<int, int> PointerPlace() const;
+  // Puts the pointer over window coordinates x, y unless it is there: called while waiting, it
+  // follows a window that moves (a window manager maximising it resizes it before it moves it).
+  void KeepPointerAt(int x, int y) const;
   // Where the pointer and the window are on the X screen, for a failing test to print.
   std::string Whereabouts() const;
   void PressButton(int button) const;
