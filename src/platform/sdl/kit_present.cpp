@@ -181,6 +181,9 @@ bool ChoosePresentPath() {
     // SDL has no window surface for Wayland: the kit's own shared-memory buffers take its place.
     if (OpenWaylandShm()) {
       kit.path = PresentPath::WaylandShm;
+      // SDL's Wayland windows always load EGL and make an EGL surface nothing here draws on:
+      // releasing it unloads Mesa's EGL and DRI driver (LLVM stays: it is never unloaded).
+      SDL_GL_UnloadLibrary();
       kit.convert = {16, 8, 0, 0};
       // Every frame is committed here: weston was seen to stop showing a window's new buffers
       // when they came only now and then after it activated a window that started without the
