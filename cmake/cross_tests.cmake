@@ -8,7 +8,7 @@ add_executable(game_tests tests/fake_kit.cpp tests/frame_loop_test.cpp tests/cre
 target_link_libraries(game_tests PRIVATE game gtest_main gmock)
 add_executable(kit_unit_tests tests/convert565_test.cpp tests/frame_pacer_test.cpp
                tests/overlay_text_test.cpp
-               tests/raster565_test.cpp tests/kit_core_test.cpp tests/fake_backend.cpp
+               tests/raster565_test.cpp tests/kit_core_test.cpp tests/fake_backend.cpp tests/test_jpeg.cpp
                tests/allocation_count.cpp
                $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(kit_unit_tests PRIVATE kit_core gtest_main gmock)

@@ -5,7 +5,7 @@ set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 # a bound past which a sprite is refused rather than the page brought down.
 set(WEB_FLAGS -sASYNCIFY -sMINIFY_HTML=0 -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
     -sMAXIMUM_MEMORY=1073741824 -sABORTING_MALLOC=0 -sTOTAL_STACK=1048576
-    "-sASYNCIFY_IMPORTS=['PageTakeLock','PageNextFrame','PageWaitForChange','PageSleep','PageFetch','PageDecode']")
+    "-sASYNCIFY_IMPORTS=['PageTakeLock','PageNextFrame','PageWaitForChange','PageSleep','PageFetch']")
 
 add_library(kit_web STATIC
   src/platform/web/kit_web.cpp
@@ -54,7 +54,8 @@ add_dependencies(web_service_worker quillomarsh web_font)
 # The game's tests on the fake kit, and a seeded scripted run's frames, under Node.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 include(cmake/cross_tests.cmake)
-add_executable(frame_hashes tests/frame_hashes.cpp tests/fake_backend.cpp $<TARGET_OBJECTS:kit_core>)
+add_executable(frame_hashes tests/frame_hashes.cpp tests/fake_backend.cpp tests/test_jpeg.cpp
+               $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(frame_hashes PRIVATE game kit_core)
 # The shared table's sprite files for the page's test: tests/web/write_sprite_cases.cpp.
 add_executable(write_sprite_cases tests/web/write_sprite_cases.cpp)

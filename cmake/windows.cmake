@@ -3,13 +3,13 @@
 include(cmake/overlay_face.cmake)
 add_library(kit_win32 STATIC
   src/platform/win32/kit_window.cpp
-  src/platform/win32/kit_jpeg.cpp
   src/platform/win32/kit_log.cpp
   src/platform/win32/kit_overlay.cpp
   src/platform/win32/kit_present.cpp
+  src/platform/win32/kit_sprite_file.cpp
   ${OVERLAY_FACE_SOURCE}
   $<TARGET_OBJECTS:kit_core>)
-target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 shell32 windowscodecs dwmapi uuid)
+target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 shell32 dwmapi)
 
 set(RUN_DIR ${CMAKE_BINARY_DIR}/run)
 add_executable(quillomarsh WIN32 res/quillomarsh.rc)
@@ -27,9 +27,10 @@ target_link_libraries(reference_loop_win32 PRIVATE gdi32 user32)
 target_link_options(reference_loop_win32 PRIVATE -static)
 
 include(cmake/cross_tests.cmake)
-# The imaging component's decoder on the sprite files every kit's decoder is tested on (Wine
-# reaches the source tree through its drive Z:), and the messages against GDI's own text drawing.
-add_executable(kit_win32_tests tests/kit_win32_jpeg_test.cpp tests/kit_win32_overlay_test.cpp)
+# The sprite files every kit is tested on, read by the Win32 kit and decoded by the cross-built
+# libjpeg (Wine reaches the source tree through its drive Z:), and the messages against GDI's
+# own text drawing.
+add_executable(kit_win32_tests tests/kit_win32_sprite_file_test.cpp tests/kit_win32_overlay_test.cpp)
 target_include_directories(kit_win32_tests PRIVATE tests)
 target_link_libraries(kit_win32_tests PRIVATE kit_win32 gtest_main psapi)
 target_compile_definitions(kit_win32_tests PRIVATE JPEG_CASES_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data/jpeg")

@@ -8,6 +8,7 @@
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/sprite_file.h"
+#include "test_jpeg.h"
 
 namespace backend {
 
@@ -129,98 +130,34 @@ void BackendReleaseSingleCopy() {
   backend::lockHeld = false;
 }
 
-namespace {
-
-Rgb565Image pendingSprite;  // what the next decode gives
-
-}  // namespace
-
-// A file that passes the structure check: a grey frame of the picture's size, Huffman tables of
-// one code each, and a scan of two bits a block (no difference, end of block); its decoding
-// gives the picture backend::spriteFile made.
+// A JPEG of the picture backend::spriteFile made, which the core then decodes: at the best
+// quality, with colour at full resolution, so that it decodes to nearly the same pixels. A
+// picture without pixels gets a frame header saying so.
 SpriteFileRead ReadSpriteFile(const char* path, long, std::vector<unsigned char>& bytes, long long&,
                               char* detail, std::size_t detailSize) {
-  pendingSprite = Rgb565Image{};
-  if (!backend::spriteFile(path, pendingSprite)) {
+  Rgb565Image picture;
+  if (!backend::spriteFile(path, picture)) {
     std::snprintf(detail, detailSize, "No such file or directory");
     return SpriteFileRead::Missing;
   }
-  int width = pendingSprite.width, height = pendingSprite.height;
-  auto byte = [](int value) { return static_cast<unsigned char>(value); };
-  bytes = {0xFF,
-           0xD8,
-           0xFF,
-           0xC4,
-           0x00,
-           38,
-           0x00,
-           1,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0x00,  // DC: "0" is 0
-           0x10,
-           1,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0,
-           0x00,  // AC: "0" ends a block
-           0xFF,
-           0xC0,
-           0x00,
-           0x0B,
-           0x08,
-           byte(height >> 8),
-           byte(height & 255),
-           byte(width >> 8),
-           byte(width & 255),
-           0x01,
-           0x01,
-           0x11,
-           0x00,
-           0xFF,
-           0xDA,
-           0x00,
-           0x08,
-           0x01,
-           0x01,
-           0x00,
-           0x00,
-           0x3F,
-           0x00};
-  long long blocks = static_cast<long long>((width + 7) / 8) * ((height + 7) / 8);
-  long long bits = 2 * blocks;
-  bytes.insert(bytes.end(), static_cast<std::size_t>(bits / 8), 0x00);
-  if (bits % 8 != 0) bytes.push_back(byte(0xFF >> (bits % 8)));  // padded with ones
-  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  int width = std::max(picture.width, 1), height = std::max(picture.height, 1);
+  bytes = MakeJpeg(
+      width, height, JpegKind::Rgb,
+      [&](int x, int y) {
+        if (picture.width == 0 || picture.height == 0) return TestRgb{0, 0, 0};
+        std::uint16_t p = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+        return TestRgb{(p >> 11) << 3 | (p >> 13), ((p >> 5) & 63) << 2 | ((p >> 9) & 3),
+                       (p & 31) << 3 | ((p >> 2) & 7)};
+      },
+      true);
+  for (std::size_t i = 0; i + 8 < bytes.size(); i++) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {  // the frame header: height, then width
+      bytes[i + 5] = static_cast<unsigned char>(picture.height >> 8);
+      bytes[i + 6] = static_cast<unsigned char>(picture.height & 255);
+      bytes[i + 7] = static_cast<unsigned char>(picture.width >> 8);
+      bytes[i + 8] = static_cast<unsigned char>(picture.width & 255);
+      break;
+    }
+  }
   return SpriteFileRead::Read;
-}
-
-bool DecodeSpriteJpeg(const unsigned char*, std::size_t, Rgb565Image& image, char*, std::size_t) {
-  image = pendingSprite;
-  return true;
 }

@@ -1,5 +1,5 @@
 // Sprite decoding: the kinds of JPEG a user may have, and every file that must be refused.
-#include "platform/posix/jpeg_sprite.h"
+#include "platform/core/jpeg_decode.h"
 #include "platform/core/sprite_file.h"
 
 #include <sys/stat.h>
@@ -89,6 +89,44 @@ TEST(JpegSprite, QuantisesEachChannelToItsTopBits) {
   EXPECT_EQ(ToRgb565(0, 127, 0), 0x03E0);
   EXPECT_EQ(ToRgb565(127, 63, 0), 0x79E0);
 }
+
+// A sequential picture whose channels come in scans of their own, its data ending after
+// `scans` of them (3: all, the end marker alone missing): only a whole one loads.
+struct ScanCutCase {
+  const char* name;
+  int scans;
+  bool loads;
+};
+
+void PrintTo(const ScanCutCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ScanPerChannelTest : public ::testing::TestWithParam<ScanCutCase> {};
+
+TEST_P(ScanPerChannelTest, LoadsOnlyWithEveryChannel) {
+  auto bytes = MakeJpeg(32, 16, JpegKind::ScanPerChannel, [](int x, int) {
+    return TestRgb{x * 8, 90, 200};
+  });
+  std::vector<std::size_t> scanStarts;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i++) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) scanStarts.push_back(i);
+  }
+  ASSERT_EQ(scanStarts.size(), 3u);
+  std::size_t end = GetParam().scans < 3 ? scanStarts[GetParam().scans] : bytes.size() - 2;
+  bytes.resize(end);
+  Rgb565Image image;
+  char why[256] = "";
+  EXPECT_EQ(DecodeJpegBytes(bytes.data(), bytes.size(), image, why, sizeof why), GetParam().loads)
+      << why;
+  if (!GetParam().loads) EXPECT_STREQ(why, "not a usable JPEG: Premature end of JPEG file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ScanPerChannelTest,
+                         ::testing::Values(ScanCutCase{"AfterTheFirstScan", 1, false},
+                                           ScanCutCase{"AfterTheSecondScan", 2, false},
+                                           ScanCutCase{"WithoutItsEndMarker", 3, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class JpegFileCaseTest : public ::testing::TestWithParam<JpegFileCase> {};
 

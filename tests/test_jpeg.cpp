@@ -33,6 +33,12 @@ std::vector<unsigned char> MakeJpeg(int width, int height, JpegKind kind,
                                                   {1, {0}, 1, 63, 0, 0},
                                                   {1, {1}, 1, 63, 0, 0},
                                                   {1, {2}, 1, 63, 0, 0}};
+  static const jpeg_scan_info kScanPerChannel[] = {
+      {1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+  if (kind == JpegKind::ScanPerChannel) {
+    info.scan_info = kScanPerChannel;
+    info.num_scans = 3;
+  }
   if (kind == JpegKind::AveragesFirst) {
     info.scan_info = kAveragesFirst;
     info.num_scans = 4;

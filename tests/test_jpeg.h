@@ -11,7 +11,17 @@ struct TestRgb {
 
 // AveragesFirst: progressive in a scan of the blocks' averages, then one of the rest for each
 // channel: a picture of one colour is then nothing but runs of empty blocks, a few bytes.
-enum class JpegKind { Rgb, Grayscale, Progressive, AdobeCmyk, Arithmetic, Restarts, AveragesFirst };
+// ScanPerChannel: sequential, each channel in a scan of its own.
+enum class JpegKind {
+  Rgb,
+  Grayscale,
+  Progressive,
+  AdobeCmyk,
+  Arithmetic,
+  Restarts,
+  AveragesFirst,
+  ScanPerChannel
+};
 
 // A JPEG of width x height whose pixel (x, y) is colour(x, y) (grayscale takes the red channel;
 // CMYK stores the colour as Adobe's inverted ink values with no black ink). Colour is stored at

@@ -1,16 +1,11 @@
-// libFuzzer target: any bytes at all given to the structure check and the sprite decoder.
+// libFuzzer target: any bytes at all given to the sprite decoder.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/core/jpeg_structure.h"
-#include "platform/posix/jpeg_sprite.h"
+#include "platform/core/jpeg_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  char reason[256];
-  if (!CheckJpegStructure(data, size, reason, sizeof reason) && std::strlen(reason) == 0) {
-    __builtin_trap();  // a refusal always says why
-  }
   Rgb565Image image;
   char why[256];
   bool decoded = DecodeJpegBytes(data, size, image, why, sizeof why);

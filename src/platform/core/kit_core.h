@@ -153,10 +153,6 @@ void BackendTellUser(const char* line);
 // directory are looked for; false if it has none.
 bool BackendInstalledDataFolder(char* folder, std::size_t size);
 
-// Sprite files. ReadSpriteFile reads the whole of a regular file of at most maxBytes;
-// DecodeSpriteJpeg decodes data that passed the shared structure check, or says why not
-// ("not a usable JPEG: ...").
+// Sprite files: reads the whole of a regular file of at most maxBytes, which the core decodes.
 SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
                               long long& size, char* detail, std::size_t detailSize);
-bool DecodeSpriteJpeg(const unsigned char* data, std::size_t size, Rgb565Image& image, char* why,
-                      std::size_t whySize);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "jpeg_decode.h"
 #include "kit_core.h"
 
 bool LoadSpriteImage(const char* path, Rgb565Image& image, char* why, std::size_t whySize,
@@ -35,18 +36,6 @@ bool LoadSpriteImage(const char* path, Rgb565Image& image, char* why, std::size_
     std::snprintf(why, whySize, "empty or unreadable file");
     return false;
   }
-  bool endMissing = false;
-  if (!CheckJpegStructure(bytes.data(), bytes.size(), detail, sizeof detail, &endMissing)) {
-    std::snprintf(why, whySize, "not a usable JPEG: %s", detail);
-    return false;
-  }
-  // Every block is there: the end marker alone is missing, which decoders would take for data
-  // cut short.
-  if (endMissing) bytes.insert(bytes.end(), {0xFF, 0xD9});
   image = Rgb565Image{};
-  if (!DecodeSpriteJpeg(bytes.data(), bytes.size(), image, why, whySize)) {
-    image = Rgb565Image{};
-    return false;
-  }
-  return true;
+  return DecodeJpegBytes(bytes.data(), bytes.size(), image, why, whySize);
 }

@@ -1,12 +1,13 @@
-// Loading a sprite file the same way on every kit: the file's limits, the JPEG's structure, and
-// only then the kit's own decoder, so that every kit refuses the same files with the same words.
+// Loading a sprite file the same way on every kit: the kit reads the file, the core's libjpeg
+// decodes it, so every kit refuses the same files with the same words.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-#include "jpeg_structure.h"
 #include "rgb565.h"
+
+constexpr long kSpriteMaxFileBytes = 16L * 1024 * 1024;  // bigger files are refused unread
 
 // What a kit's file reading found.
 enum class SpriteFileRead {
@@ -18,7 +19,7 @@ enum class SpriteFileRead {
   Empty,       // nothing could be read
 };
 
-// Each kit reads and decodes the file itself: ReadSpriteFile and DecodeSpriteJpeg in kit_core.h.
+// Each kit reads the file itself: ReadSpriteFile in kit_core.h.
 
 // The picture of the sprite file at path, or false with the reason the log gives: "cannot open:
 // ...", "not a regular file", "file of N bytes is over the limit of M", "empty or unreadable

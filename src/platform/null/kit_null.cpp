@@ -113,12 +113,6 @@ SpriteFileRead ReadSpriteFile(const char*, long, std::vector<unsigned char>&, lo
   return SpriteFileRead::CannotOpen;
 }
 
-bool DecodeSpriteJpeg(const unsigned char*, std::size_t, Rgb565Image&, char* why,
-                      std::size_t whySize) {
-  std::snprintf(why, whySize, "the null kit decodes nothing");
-  return false;
-}
-
 // --- Input: none ------------------------------------------------------------------------------
 
 KitPointer KitReadPointer() {

@@ -250,33 +250,6 @@ var Quillomarsh = (function () {
       HEAP32[sizeOut >> 2] = bytes.length;
       return 0;
     },
-    decodeImage: async function (bytes, rgbaOut, widthOut, heightOut, why, whySize) {
-      var bitmap;
-      try {
-        bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }),
-                                         { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-      } catch (error) {
-        stringToUTF8('the browser cannot decode it (' + (error && error.name || error) + ')', why, whySize);
-        return 0;
-      }
-      var scratch = new OffscreenCanvas(bitmap.width, bitmap.height);
-      var draw = scratch.getContext('2d');
-      draw.drawImage(bitmap, 0, 0);
-      var pixels = draw.getImageData(0, 0, bitmap.width, bitmap.height).data;
-      var at = _malloc(pixels.length);
-      if (!at) {
-        stringToUTF8('not enough memory for its ' + bitmap.width + 'x' + bitmap.height + ' pixels',
-                     why, whySize);
-        bitmap.close();
-        return 0;
-      }
-      HEAPU8.set(pixels, at);
-      HEAP32[rgbaOut >> 2] = at;
-      HEAP32[widthOut >> 2] = bitmap.width;
-      HEAP32[heightOut >> 2] = bitmap.height;
-      bitmap.close();
-      return 1;
-    },
     ended: function (code) {
       window.quillomarshExit = code;
       document.documentElement.dataset.exit = String(code);

@@ -7,8 +7,6 @@
 #include "kit_win32.h"
 #include "platform/kit.h"
 
-#include <objbase.h>
-
 namespace winkit {
 
 State& Kit() {
@@ -192,7 +190,6 @@ void DestroyTheWindow() {
   if (kit.fullScreenMode) ChangeDisplaySettingsW(nullptr, 0);
   UnregisterClassW(kit.className, kit.instance);
   SetThreadExecutionState(ES_CONTINUOUS);
-  CoUninitialize();
   kit.window = nullptr;
   kit.memoryDc = nullptr;
   kit.backBitmap = nullptr;
@@ -274,7 +271,6 @@ bool BackendOpenWindow() {
   State& kit = Kit();
   kit.instance = GetModuleHandleW(nullptr);
   winkit::Widen(Settings().title, kit.className, 128);  // the window class is named after it
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);    // for the imaging component's decoder
   if (!winkit::CreateBackBuffer() || !winkit::CreateTheWindow()) return false;
   if (!Settings().windowed) winkit::EnterFullScreen();
   RECT client;

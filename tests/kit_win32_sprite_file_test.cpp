@@ -1,5 +1,5 @@
-// The Win32 kit's sprite decoding through the Windows Imaging Component, on the same files and
-// with the same verdicts as the libjpeg decoder of the other kits.
+// The Windows program's sprite loading: files read through the Windows API and decoded by the
+// cross-built libjpeg, on the same files and with the same verdicts as on every other kit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,15 +9,11 @@
 #include "platform/core/sprite_file.h"
 #include "sprite_file_cases.h"
 
-#include <objbase.h>
+#include <windows.h>
 
 namespace {
 
-class Win32JpegFileCaseTest : public ::testing::TestWithParam<JpegFileCase> {
- protected:
-  static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  static void TearDownTestSuite() { CoUninitialize(); }
-};
+class Win32JpegFileCaseTest : public ::testing::TestWithParam<JpegFileCase> {};
 
 TEST_P(Win32JpegFileCaseTest, LoadsWhenEveryPixelDecodes) {
   ExpectJpegFileCase(GetParam(), JPEG_CASES_DIR);
@@ -28,8 +24,6 @@ INSTANTIATE_TEST_SUITE_P(Files, Win32JpegFileCaseTest, ::testing::ValuesIn(kJpeg
 
 class Win32SpriteFileCaseTest : public ::testing::TestWithParam<SpriteFileCase> {
  protected:
-  static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  static void TearDownTestSuite() { CoUninitialize(); }
   void SetUp() override {
     dir = (std::filesystem::temp_directory_path() /
            ("quillomarsh-" + std::to_string(GetCurrentProcessId())))

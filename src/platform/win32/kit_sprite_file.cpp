@@ -1,0 +1,48 @@
+// The Win32 kit's sprite files, read through the Windows API (the core decodes them).
+#include <cstdio>
+#include <vector>
+
+#include "kit_win32.h"
+#include "platform/core/kit_core.h"
+#include "platform/core/sprite_file.h"
+
+SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                              long long& size, char* detail, std::size_t detailSize) {
+  wchar_t wide[2048];
+  winkit::Widen(path, wide, 2048);
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    std::snprintf(detail, detailSize, missing ? "No such file or directory" : "error %lu", error);
+    return missing ? SpriteFileRead::Missing : SpriteFileRead::CannotOpen;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return SpriteFileRead::NotRegular;
+  HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::snprintf(detail, detailSize, "error %lu", GetLastError());
+    return SpriteFileRead::CannotOpen;
+  }
+  SpriteFileRead result = SpriteFileRead::Read;
+  LARGE_INTEGER length = {};
+  if (GetFileType(file) != FILE_TYPE_DISK) {  // a pipe, a console, a device
+    result = SpriteFileRead::NotRegular;
+  } else if (!GetFileSizeEx(file, &length)) {
+    result = SpriteFileRead::Empty;
+  } else if (length.QuadPart > maxBytes) {
+    size = length.QuadPart;
+    result = SpriteFileRead::TooLarge;
+  } else {
+    bytes.resize(static_cast<std::size_t>(length.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty() &&
+        !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
+      got = 0;
+    }
+    bytes.resize(got);
+    if (got == 0) result = SpriteFileRead::Empty;
+  }
+  CloseHandle(file);
+  return result;
+}
