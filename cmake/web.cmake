@@ -3,7 +3,7 @@
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 # The memory grows as sprites need it (a 4096 x 4096 one takes 96 MiB while it is decoded), up to
 # a bound past which a sprite is refused rather than the page brought down.
-set(WEB_FLAGS -sASYNCIFY -sMINIFY_HTML=0 -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
+set(WEB_FLAGS -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sMINIFY_HTML=0 -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
     -sMAXIMUM_MEMORY=1073741824 -sABORTING_MALLOC=0 -sTOTAL_STACK=1048576
     "-sASYNCIFY_IMPORTS=['PageTakeLock','PageNextFrame','PageWaitForChange','PageSleep','PageFetch']")
 

@@ -1,5 +1,5 @@
 // The sprite files in tests/data/jpeg/ and what every kit's decoder must make of them: the same
-// table is run against libjpeg on Linux and the Windows Imaging Component under Wine.
+// table is run on Linux and on the Windows build under Wine.
 #pragma once
 
 #include <gtest/gtest.h>

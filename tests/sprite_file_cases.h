@@ -1,8 +1,8 @@
 // Files a user might leave under a sprite's name, and what every kit's sprite loading must make
-// of each: one table, run against libjpeg on Linux and the Windows Imaging Component under Wine,
-// so the kits cannot drift apart, with the time and memory each may take. Each case makes its
-// file from the pictures of tests/data/jpeg/; files only POSIX systems have (pipes, links) are a
-// table of their own, run the same way.
+// of each: one table, run on Linux, on the Windows build under Wine and through the page in
+// Chromium, so the kits cannot drift apart, with the time and memory each may take. Each case makes
+// its file from the pictures of tests/data/jpeg/; files only POSIX systems have (pipes, links) are
+// a table of their own, run the same way.
 #pragma once
 
 #include <gtest/gtest.h>

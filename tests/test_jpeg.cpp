@@ -82,9 +82,11 @@ void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
   std::fclose(file);
 }
 
+#ifndef _WIN32  // the Windows tests make their folders through std::filesystem
 std::string MakeTempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/quillomarsh-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
   return pattern;
 }
+#endif

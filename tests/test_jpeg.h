@@ -32,5 +32,7 @@ std::vector<unsigned char> MakeJpeg(int width, int height, JpegKind kind,
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
 
+#ifndef _WIN32
 // A fresh directory under the system's temporary directory.
 std::string MakeTempDir();
+#endif

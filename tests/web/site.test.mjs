@@ -458,7 +458,7 @@ test('a new build of the page replaces the cache of the old', async () => {
 });
 
 // The shared table of sprite files, which every kit's decoder is held to, through the page and
-// the browser's decoder: four at a time as the four sprites, each loaded or refused as the table
+// the core's libjpeg: four at a time as the four sprites, each loaded or refused as the table
 // says (tests/web/write_sprite_cases.cpp writes them).
 test('the sprite files of the shared table load or are refused as on every kit', async () => {
   const folder = process.env.QUILLOMARSH_SPRITE_CASES || 'build-web/sprite-cases';

@@ -49,7 +49,6 @@ JpegErrors& Errors(j_common_ptr info) {
 constexpr int kPixelsLostWarnings[] = {
     JWRN_HIT_MARKER,         // a scan's data ended before its last block
     JWRN_HUFF_BAD_CODE,      // corrupt entropy-coded data
-    JWRN_ARITH_BAD_CODE,     // the same, arithmetic-coded
     JWRN_MUST_RESYNC,        // lost restart markers: rows skipped
     JWRN_BOGUS_PROGRESSION,  // scans that do not add up to whole coefficients
 };
