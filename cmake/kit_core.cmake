@@ -1,8 +1,10 @@
 # The shared kit core, the same for every kit: set-up calls, pacing, the pause, the log's lines,
-# drawing and sprites, the overlay's text and the random numbers. Each kit links it and writes
-# the backend calls of src/platform/core/kit_core.h. The core calls its kit and the kit calls the
+# drawing and sprites, the overlay's text and glyphs (over the face the program carries) and the
+# random numbers. Each kit links it and writes the backend calls of src/platform/core/kit_core.h. The core calls its kit and the kit calls the
 # core, so each kit's library holds the core's objects beside its own.
+include(cmake/overlay_face.cmake)
 add_library(kit_core OBJECT
+  ${OVERLAY_FACE_SOURCE}
   src/platform/core/frame_pacer.cpp
   src/platform/core/convert565.cpp
   src/platform/core/jpeg_decode.cpp
@@ -12,18 +14,36 @@ add_library(kit_core OBJECT
   src/platform/core/kit_random.cpp
   src/platform/core/kit_settings.cpp
   src/platform/core/message_overlay.cpp
+  src/platform/core/overlay_glyphs.cpp
   src/platform/core/overlay_text.cpp
   src/platform/core/raster565.cpp
   src/platform/core/sprite_file.cpp)
 target_include_directories(kit_core PUBLIC src)
 # libjpeg decodes every kit's sprites: Debian's own natively, built from Debian's source for
-# the builds that cross-compile.
+# the builds that cross-compile. SIMD needs nasm for Windows; WebAssembly has none that
+# libjpeg-turbo builds, and CMake cannot read type sizes out of emscripten's output: wasm32's
+# are given. Arithmetic-coded pictures are refused before decoding, so no decoder for them.
 if(CMAKE_CROSSCOMPILING)
-  include(cmake/libjpeg_turbo.cmake)
+  include(cmake/debian_library.cmake)
+  if(EMSCRIPTEN)
+    set(LIBJPEG_OPTIONS -DWITH_SIMD=OFF -DSIZE_T=4 -DUNSIGNED_LONG=4 -DCMAKE_C_FLAGS_RELEASE=-Oz)
+  else()
+    set(LIBJPEG_OPTIONS -DWITH_SIMD=ON)
+  endif()
+  debian_library(TARGET JPEG::JPEG PACKAGE libjpeg-turbo LIBRARY libjpeg.a
+    OPTIONS -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_ARITH_DEC=OFF
+            ${LIBJPEG_OPTIONS})
+  # FreeType rasterises the overlay's face: TrueType alone, without the compressed formats.
+  debian_library(TARGET Freetype::Freetype PACKAGE freetype LIBRARY libfreetype.a
+    HEADERS include/freetype2
+    OPTIONS -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
+            -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS_RELEASE=-O2
+            "-DCMAKE_C_FLAGS=-DFT_CONFIG_MODULES_H='<quillomarsh_ftmodule.h>' -I${CMAKE_SOURCE_DIR}/cmake/freetype")
 else()
   find_package(JPEG REQUIRED)
+  find_package(Freetype REQUIRED)
 endif()
-target_link_libraries(kit_core PUBLIC JPEG::JPEG)
+target_link_libraries(kit_core PUBLIC JPEG::JPEG Freetype::Freetype)
 # The frame's conversion runs on every pixel of every frame shown: vectorised where the compiler
 # can (GCC vectorises at -O3 what it leaves scalar at -O2).
 set_source_files_properties(src/platform/core/convert565.cpp PROPERTIES

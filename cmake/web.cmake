@@ -1,6 +1,8 @@
 # The web build: the same game over the web kit in WebAssembly, a folder any static web server
 # can host (build-web/site/) and a ZIP of it, and the game's tests run under Node.
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
+# Asyncify rewrites only the functions whose direct calls reach the page's waits (no indirect call
+# does); counting every indirect call as one would rewrite all of libjpeg and FreeType as well.
 # The memory grows as sprites need it (a 4096 x 4096 one takes 96 MiB while it is decoded), up to
 # a bound past which a sprite is refused rather than the page brought down.
 set(WEB_FLAGS -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sMINIFY_HTML=0 -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
@@ -32,16 +34,6 @@ endforeach()
 configure_file(res/web/manifest.webmanifest ${SITE_DIR}/manifest.webmanifest COPYONLY)
 configure_file(/usr/share/doc/fonts-ipafont-gothic/copyright ${SITE_DIR}/FONT-LICENSE.txt COPYONLY)
 
-# The overlay's face: IPAGothic cut down to the characters the program shows and renamed, as the
-# desktop programs carry it (about 15 kB).
-add_custom_command(OUTPUT ${SITE_DIR}/quillomarsh-gothic.woff
-  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/cut_face.py
-          /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
-          ${CMAKE_SOURCE_DIR}/res/overlay-characters.txt ${SITE_DIR}/quillomarsh-gothic.woff woff
-  DEPENDS res/overlay-characters.txt scripts/cut_face.py
-  COMMENT "Cutting the overlay's face down to the program's characters")
-add_custom_target(web_font ALL DEPENDS ${SITE_DIR}/quillomarsh-gothic.woff)
-
 # The service worker that keeps the site for use offline, written once everything else is built:
 # its cache's name is a hash of the site's files.
 add_custom_target(web_service_worker ALL
@@ -49,7 +41,7 @@ add_custom_target(web_service_worker ALL
           -DTEMPLATE=${CMAKE_SOURCE_DIR}/res/web/service-worker.js.in
           -P ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake
   COMMENT "Writing the service worker for this build")
-add_dependencies(web_service_worker quillomarsh web_font)
+add_dependencies(web_service_worker quillomarsh)
 
 # The game's tests on the fake kit, and a seeded scripted run's frames, under Node.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)

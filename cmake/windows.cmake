@@ -1,13 +1,10 @@
 # The native Windows program: the same game over the Win32 kit, one static .exe, and the game's
 # tests on the fake kit, run under Wine when cross-built.
-include(cmake/overlay_face.cmake)
 add_library(kit_win32 STATIC
   src/platform/win32/kit_window.cpp
   src/platform/win32/kit_log.cpp
-  src/platform/win32/kit_overlay.cpp
   src/platform/win32/kit_present.cpp
   src/platform/win32/kit_sprite_file.cpp
-  ${OVERLAY_FACE_SOURCE}
   $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 shell32 dwmapi)
 

@@ -21,7 +21,6 @@ int shownFrames = 0;
 int repaints = 0;
 std::function<void()> onShow = [] {};
 std::function<void()> onRepaint = [] {};
-std::vector<std::string> overlayDrawn;
 std::string failingStep;
 bool lockHeld = false;
 bool windowOpen = false;
@@ -79,11 +78,6 @@ bool BackendWaitForEvent() {
   return backend::waitForEvent();
 }
 
-void BackendDrawOverlay(const OverlayText& lines) {
-  backend::overlayDrawn.clear();
-  for (int row = 0; row < lines.count; row++)
-    backend::overlayDrawn.emplace_back(OverlayRow(lines, row).text);
-}
 void BackendShowFrame(bool) {
   backend::shownFrames++;
   backend::onShow();
@@ -119,7 +113,9 @@ bool BackendOpenWindow() {
   }
   return true;
 }
-void BackendOpenOverlayFont() {}
+bool BackendSystemOverlayFace(char*, std::size_t) {
+  return false;
+}
 void BackendShowWindow() {
   Core().focused = backend::focusedWhenShown;
 }

@@ -19,7 +19,6 @@ extern int shownFrames;
 extern int repaints;                           // the last frame shown again
 extern std::function<void()> onShow;           // after each frame is shown
 extern std::function<void()> onRepaint;        // after the last frame is shown again
-extern std::vector<std::string> overlayDrawn;  // the lines last drawn over the back buffer
 // Start-up: the step that fails ("" none; "lock": another copy holds it; "no lock": there is
 // none to hold; "window"), whether the single-copy lock and the window are held now, and whether
 // the window gets the focus when shown.

@@ -119,7 +119,9 @@ TEST_P(ScanPerChannelTest, LoadsOnlyWithEveryChannel) {
   char why[256] = "";
   EXPECT_EQ(DecodeJpegBytes(bytes.data(), bytes.size(), image, why, sizeof why), GetParam().loads)
       << why;
-  if (!GetParam().loads) EXPECT_STREQ(why, "not a usable JPEG: Premature end of JPEG file");
+  if (!GetParam().loads) {
+    EXPECT_STREQ(why, "not a usable JPEG: Premature end of JPEG file");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ScanPerChannelTest,

@@ -566,14 +566,11 @@ TEST_F(ClearTest, AFillOfTheWholeScreenLeavesNoBlack) {
   EXPECT_EQ(Count(0x0000), 638 * 478) << "an outline does not hide the clear";
 }
 
-// What the window shows: the back buffer's pixels (a hash of them) and the message lines drawn
-// over them.
+// What the window shows: the back buffer's pixels, the messages drawn over them included (a hash
+// of them).
 struct Picture {
   std::size_t pixels;
-  std::vector<std::string> lines;
-  bool operator==(const Picture& other) const {
-    return pixels == other.pixels && lines == other.lines;
-  }
+  bool operator==(const Picture& other) const { return pixels == other.pixels; }
 };
 
 std::size_t HashOf(const std::vector<std::uint16_t>& pixels) {
@@ -619,8 +616,8 @@ class UnchangedFrames : public OwnBackBufferTest {
       return true;
     };
     sprite = KitLoadSprite("ubo1.jpg");
-    backend::onShow = [this] { onScreen = {HashOf(pixels), backend::overlayDrawn}; };
-    backend::onRepaint = [this] { repainted = {HashOf(pixels), backend::overlayDrawn}; };
+    backend::onShow = [this] { onScreen = {HashOf(pixels)}; };
+    backend::onRepaint = [this] { repainted = {HashOf(pixels)}; };
   }
   void TearDown() override {
     backend::onShow = [] {};
@@ -632,8 +629,6 @@ class UnchangedFrames : public OwnBackBufferTest {
   void Restart(bool everyFrame) {
     FrameDone();
     pixels.assign(pixels.size(), 0x1234);
-    MessagesStart(
-        640, [](char32_t, void*) { return 8; }, nullptr);
     CoreStarted();
     Core().showEveryFrame = everyFrame;
     onScreen = {};

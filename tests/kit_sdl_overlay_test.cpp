@@ -1,6 +1,7 @@
-// The SDL kit's message overlay with different Japanese faces, each the only font of a private
-// fontconfig set-up, and with the face the program carries where the set-up has none: every line
-// keeps to its own 16 rows, white on a black edge.
+// The SDL kit's message overlay with different faces, each the only font of a private fontconfig
+// set-up: IPAGothic is taken where fontconfig has it, the face the program carries everywhere
+// else, and either way every line keeps to its own 16 rows, white on a black edge, in the same
+// pixels (the carried face is IPAGothic cut down: the same outlines).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,8 @@
 #include <vector>
 
 #include <SDL.h>
-#include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "platform/core/overlay_face.h"
 #include "platform/core/overlay_text.h"
@@ -24,25 +26,25 @@
 namespace {
 
 // Faces from Debian's font packages, which the test set-up installs: IPAGothic, which the
-// program's package depends on, and two whose line box is taller than their em.
+// program's package depends on, two other Japanese faces and a Latin one.
 struct Face {
   const char* name;  // the family fontconfig reports
   const char* file;  // where Debian installs it
   const char* package;
+  bool taken;  // the overlay draws with it; else with the program's own
 };
 
 constexpr Face kIpaGothic = {"IPAGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-                             "fonts-ipafont-gothic"};
+                             "fonts-ipafont-gothic", true};
 constexpr Face kVlGothic = {"VL Gothic", "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
-                            "fonts-vlgothic"};
-constexpr Face kNotoSansCjk = {
-    "Noto Sans CJK JP", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "fonts-noto-cjk"};
-
-// The program's own face, taken where fontconfig knows no Japanese one: none at all, or only a
-// Latin face.
-constexpr Face kNoFace = {"the program's own Quillomarsh Gothic", nullptr, ""};
+                            "fonts-vlgothic", false};
+constexpr Face kNotoSansCjk = {"Noto Sans CJK JP",
+                               "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                               "fonts-noto-cjk", false};
 constexpr Face kDejaVuSans = {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                              "fonts-dejavu-core"};
+                              "fonts-dejavu-core", false};
+// No font at all.
+constexpr Face kNoFace = {"no face", nullptr, "", false};
 
 void PrintTo(const Face& face, std::ostream* out) {
   *out << face.name;
@@ -103,7 +105,7 @@ class OverlayFaceTest : public ::testing::Test {
 
   std::string FontLogLine() {
     std::string log = ReadFile(dir + "/Log.txt");
-    std::size_t at = log.find("font: ");
+    std::size_t at = log.rfind("font: ");  // the face taken, after any not taken
     return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
   }
 
@@ -136,58 +138,74 @@ LineInk InkOf(int y0, int y1) {
   return ink;
 }
 
-class EveryFaceTest : public OverlayFaceTest, public ::testing::WithParamInterface<Face> {};
-
-TEST_P(EveryFaceTest, EachLineKeepsToItsSixteenRowsWhiteOnABlackEdge) {
-  ASSERT_NO_FATAL_FAILURE(OnlyFaces({GetParam()}));
-  ASSERT_NO_FATAL_FAILURE(StartKit());
-  EXPECT_NE(FontLogLine().find(GetParam().name), std::string::npos) << FontLogLine();
-  // The tallest and the deepest of the messages' characters, on three lines.
+// The three lines of the tallest and the deepest of the messages' characters, drawn over gray:
+// the first line's pixels.
+std::vector<std::uint16_t> DrawThreeLines() {
   const char* message = "犬ペムル(7)は草ペムル(9)に攻撃！…\n";
   KitDrawRect(0, 0, 640, 480, kGray, true);
   KitPrint("%s%s%s", message, message, message);
   KitPresent();
+  std::vector<std::uint16_t> first;
+  for (int y = 0; y < 16; y++) {
+    for (int x = 0; x < 640; x++)
+      first.push_back(KitTestBackPixel(x, y));
+  }
+  return first;
+}
+
+class EveryFaceTest : public OverlayFaceTest, public ::testing::WithParamInterface<Face> {};
+
+TEST_P(EveryFaceTest, EachLineKeepsToItsSixteenRowsWhiteOnABlackEdgeInTheSamePixels) {
+  ASSERT_NO_FATAL_FAILURE(OnlyFaces({}));
+  ASSERT_NO_FATAL_FAILURE(StartKit());
+  std::vector<std::uint16_t> carried = DrawThreeLines();
+  KitClearMessages();
+  KitEnd();
+  ASSERT_NO_FATAL_FAILURE(OnlyFaces({GetParam()}));
+  ASSERT_NO_FATAL_FAILURE(StartKit());
+  std::string line = FontLogLine();
+  if (GetParam().taken) {
+    EXPECT_NE(line.find(std::string("ipag.ttf (") + GetParam().name), std::string::npos) << line;
+  } else {
+    EXPECT_NE(line.find("the program's own Quillomarsh Gothic (Regular) at "), std::string::npos)
+        << line;
+  }
+  EXPECT_TRUE(DrawThreeLines() == carried) << "the first line's pixels differ from the "
+                                              "program's own face's";
   LineInk first = InkOf(0, 15);
   EXPECT_EQ(first.top, 0) << "the first line starts at the top";
   EXPECT_LE(first.left, 1) << "and at the left edge";
   EXPECT_GT(first.white, 100);
   EXPECT_GT(first.black, first.white) << "the edge surrounds every stroke";
-  for (int line = 0; line < 3; line++) {
-    LineInk ink = InkOf(16 * line, 16 * line + 15);
-    EXPECT_EQ(ink.top, 16 * line) << "line " << line;
-    EXPECT_EQ(ink.white, first.white) << "line " << line << " is not the first moved 16 down";
-    EXPECT_EQ(ink.black, first.black) << "line " << line;
+  for (int row = 0; row < 3; row++) {
+    LineInk ink = InkOf(16 * row, 16 * row + 15);
+    EXPECT_EQ(ink.top, 16 * row) << "line " << row;
+    EXPECT_EQ(ink.white, first.white) << "line " << row << " is not the first moved 16 down";
+    EXPECT_EQ(ink.black, first.black) << "line " << row;
   }
   EXPECT_EQ(InkOf(48, 479).bottom, -1) << "ink below the third line";
   KitClearMessages();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, EveryFaceTest,
-                         ::testing::Values(kIpaGothic, kVlGothic, kNotoSansCjk, kNoFace),
+                         ::testing::Values(kIpaGothic, kVlGothic, kNotoSansCjk, kDejaVuSans,
+                                           kNoFace),
                          [](const auto& info) {
                            std::string name = info.param.file != nullptr ? info.param.name
-                                                                         : "NoneButTheProgramsOwn";
+                                                                         : "NoFaceAtAll";
                            std::erase(name, ' ');
                            return name;
                          });
 
-TEST_F(OverlayFaceTest, ALatinFaceAloneGivesWayToTheProgramsOwn) {
-  ASSERT_NO_FATAL_FAILURE(OnlyFaces({kDejaVuSans}));
-  ASSERT_NO_FATAL_FAILURE(StartKit());
-  EXPECT_NE(FontLogLine().find("the program's own Quillomarsh Gothic (Regular) at "),
-            std::string::npos)
-      << FontLogLine();
-  EXPECT_NE(FontLogLine().find(" pixels: the system has no Japanese face"), std::string::npos)
-      << FontLogLine();
-}
-
 // Every character of the game's string literals (its messages among them) and every printable
 // ASCII character is in the face the program carries: a new message cannot show a box.
 TEST(CarriedFace, HasEveryCharacterTheGameCanPrint) {
-  ASSERT_EQ(TTF_Init(), 0);
-  TTF_Font* face =
-      TTF_OpenFontRW(SDL_RWFromConstMem(kOverlayFace, static_cast<int>(kOverlayFaceSize)), 1, 16);
-  ASSERT_NE(face, nullptr) << TTF_GetError();
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, kOverlayFace, static_cast<FT_Long>(kOverlayFaceSize), 0,
+                               &face),
+            0);
   std::string text;
   for (int c = 32; c < 127; c++)
     text += static_cast<char>(c);
@@ -213,13 +231,13 @@ TEST(CarriedFace, HasEveryCharacterTheGameCanPrint) {
   char32_t codepoint = 0;
   int checked = 0;
   for (const char* at = text.c_str(); int length = DecodeUtf8(at, &codepoint); at += length) {
-    EXPECT_TRUE(TTF_GlyphIsProvided32(face, codepoint))
+    EXPECT_NE(FT_Get_Char_Index(face, codepoint), 0u)
         << "U+" << std::hex << static_cast<unsigned>(codepoint);
     checked += codepoint >= 0x80;
   }
   EXPECT_GT(checked, 20) << "the messages' Japanese was not found";
-  TTF_CloseFont(face);
-  TTF_Quit();
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
 }
 
 TEST_F(OverlayFaceTest, IpaGothicIsTakenWhereverFontconfigWouldRankIt) {

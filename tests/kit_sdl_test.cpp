@@ -226,7 +226,7 @@ TEST_F(KitSdlTest, HundredsOfMessagesShowTheLastThirtyLines) {
 }
 
 TEST_F(KitSdlTest, AWrappedLineCountsAsTwoWhenOldLinesArePushedOff) {
-  std::string wrapping(120, 'W');  // wider than the screen: two lines
+  std::string wrapping(140, 'W');  // wider than the screen: two lines
   KitPrint("%s\n", wrapping.c_str());
   for (int i = 0; i < 29; i++)
     KitPrint("H\n");

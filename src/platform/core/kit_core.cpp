@@ -11,6 +11,7 @@
 #include "kit_random.h"
 #include "kit_settings.h"
 #include "message_overlay.h"
+#include "overlay_glyphs.h"
 #include "platform/kit.h"
 
 KitCore& Core() {
@@ -169,7 +170,7 @@ void KitPresent() {
     SkipUnchangedFrame(core);
   } else {
     DrawFrame();
-    BackendDrawOverlay(messages);
+    DrawOverlayLines(messages, core.back);
     MessagesShown(messages);
     if (core.presents == 0)
       ShowFirstFrameMeasuringTheDisplay(core);
@@ -195,6 +196,7 @@ void ReportStartFailure(const char* reason) {
 void ReleaseEverything() {
   KitCore& core = Core();
   BackendShutdown();
+  OverlayGlyphsClose();
   FreeSprites();
   core.back = {};
   core.initialised = false;
@@ -231,7 +233,9 @@ int KitInit() {
     ReleaseEverything();
     return -1;
   }
-  BackendOpenOverlayFont();
+  char face[1024] = "";
+  OverlayGlyphsOpen(BackendSystemOverlayFace(face, sizeof face) ? face : nullptr,
+                    Settings().width);
   BackendShowWindow();
   CoreStarted();
   return 0;

@@ -99,8 +99,10 @@ const char* BackendName();
 // Opens the window (not shown yet) and the drawing surface, and sets Core().back and
 // Core().desktopScale; false, with a log line saying why, if it cannot.
 bool BackendOpenWindow();
-// Opens the overlay's font; without one the messages are not shown, and the log says why.
-void BackendOpenOverlayFont();
+// The file of the installed face the program's own is cut from (IPAGothic: the same outlines),
+// where the system has one and says where; false for the one the program carries. The core
+// opens, checks and rasterises it.
+bool BackendSystemOverlayFace(char* path, std::size_t size);
 // Shows the window and asks for the focus, then reports through CoreWindowEvent whether the
 // window system gave it and whether the window is minimised.
 void BackendShowWindow();
@@ -113,8 +115,6 @@ void BackendPollEvents();
 bool BackendWaitForEvent();
 // Shows the last frame shown again, as it was (the back buffer still holds it while paused).
 void BackendShowLastFrame();
-// Draws the overlay's lines into the back buffer: line n in rows 16n .. 16n + 15.
-void BackendDrawOverlay(const OverlayText& lines);
 // Shows the back buffer. When the pacer follows the display, it waits for the refresh itself
 // (the first frame is shown so several times over, to measure the display); otherwise it must
 // not wait for one, as the pacer's own clock then holds the frames at 60 a second.

@@ -8,21 +8,15 @@
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/kit_settings.h"
-#include "platform/core/message_overlay.h"
 
 namespace {
 
 constexpr unsigned long long kFrames = 120;
-constexpr int kAdvance = 8;  // every character's width in pixels, for the overlay's line breaks
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point clockStart = Clock::now();
 
 std::uint16_t backPixels[640 * 480];  // the back buffer: there is nothing to show it on
-
-int Advance(char32_t, void*) {
-  return kAdvance;
-}
 
 }  // namespace
 
@@ -47,8 +41,8 @@ bool BackendOpenWindow() {
   return true;
 }
 
-void BackendOpenOverlayFont() {
-  MessagesStart(Settings().width, Advance, nullptr);
+bool BackendSystemOverlayFace(char*, std::size_t) {
+  return false;  // the core's own face serves
 }
 
 void BackendShowWindow() {
@@ -66,7 +60,6 @@ bool BackendWaitForEvent() {
 }
 
 void BackendShowLastFrame() {}
-void BackendDrawOverlay(const OverlayText&) {}
 void BackendShowFrame(bool) {}
 
 double BackendNow() {

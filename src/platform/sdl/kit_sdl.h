@@ -2,21 +2,13 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include "platform/core/convert565.h"
-#include "platform/core/glyph_table.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/kit_settings.h"
 
 namespace sdlkit {
-
-struct Glyph {
-  char32_t codepoint;  // 0 marks a free slot
-  int advance;         // pixels the pen moves on
-  SDL_Surface* image;  // white glyph on its black edge, RLE with alpha; null for blank glyphs
-};
 
 // How frames reach the window: SDL's renderer (where the GPU draws), or the window surface that
 // the kit writes itself (MIT-SHM on X11), where a renderer would only rasterize on the CPU.
@@ -38,18 +30,9 @@ struct State {
   const SDL_Surface* borderedSurface = nullptr;
   int borderedWidth = 0, borderedHeight = 0;
   SDL_Surface* back = nullptr;  // the 16-bit back buffer everything draws into
-
-  TTF_Font* font = nullptr;      // the overlay's white text
-  TTF_Font* edgeFont = nullptr;  // the same face with a one-pixel outline, for the black edge
-  int fontPixels = 0;            // the size both are opened at, the largest that fits a line
-  int glyphShift = 0;            // glyph images start this many rows above their line's top
-  GlyphTable<Glyph> glyphs = {};
 };
 
 State& Kit();
-
-bool OpenOverlayFont();
-void CloseOverlayFont();
 
 // The desktop's whole-number scale for a window of this size: GDK_SCALE, else the X server's
 // Xft.dpi over 96, at most what the display can show; 1 on an ordinary desktop. On XWayland,

@@ -30,7 +30,6 @@ bool InvisibleDriver() {
 
 void DestroyWindow() {
   State& kit = Kit();
-  CloseOverlayFont();
   CloseWaylandShm();
   if (kit.back != nullptr) SDL_FreeSurface(kit.back);
   if (kit.screenTexture != nullptr) SDL_DestroyTexture(kit.screenTexture);
@@ -258,10 +257,6 @@ bool BackendOpenWindow() {
   if (!sdlkit::CreateWindow() || !sdlkit::CreateDrawingSurface()) return false;
   sdlkit::SetIcon();
   return true;
-}
-
-void BackendOpenOverlayFont() {
-  sdlkit::OpenOverlayFont();
 }
 
 void BackendShowWindow() {

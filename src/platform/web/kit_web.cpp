@@ -7,11 +7,9 @@
 #include <emscripten.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/convert565.h"
-#include "platform/core/message_overlay.h"
 #include "platform/kit.h"
 
 namespace webkit {
@@ -25,12 +23,10 @@ namespace {
 
 std::uint16_t backPixels[640 * 480];    // the RGB565 back buffer
 std::uint32_t canvasPixels[640 * 480];  // the same as RGBA, for the canvas
-const OverlayText* overlay = nullptr;   // the lines to draw over this frame
-int advances[0x10000];                  // pixels per character, 0 until measured
 
 // Sets up the page: the canvas and its scale, the listeners writing into `input`, and the log.
-EM_JS(void, PageStart, (PageInput * input, int width, int height, const char* sizingSample),
-      { Quillomarsh.start(input, width, height, UTF8ToString(sizingSample)); });
+EM_JS(void, PageStart, (PageInput * input, int width, int height),
+      { Quillomarsh.start(input, width, height); });
 
 // True once this page holds the single-copy lock; false if another tab or window holds it.
 EM_ASYNC_JS(int, PageTakeLock, (const char* name),
@@ -39,23 +35,11 @@ EM_ASYNC_JS(int, PageTakeLock, (const char* name),
 EM_JS(void, PageShow, (const std::uint32_t* pixels, int width, int height),
       { Quillomarsh.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
 
-EM_JS(void, PageDrawText, (int row, const char* text),
-      { Quillomarsh.drawText(row, UTF8ToString(text)); });
-
-EM_JS(int, PageMeasure, (int codepoint), { return Quillomarsh.measure(codepoint); });
-
 EM_ASYNC_JS(void, PageNextFrame, (), { await Quillomarsh.nextFrame(); });
 
 EM_ASYNC_JS(void, PageWaitForChange, (), { await Quillomarsh.waitForChange(); });
 
 EM_ASYNC_JS(void, PageSleep, (double milliseconds), { await Quillomarsh.sleep(milliseconds); });
-
-int Advance(char32_t codepoint, void*) {
-  if (codepoint >= 0x10000) return PageMeasure(static_cast<int>(codepoint));
-  int& width = advances[codepoint];
-  if (width == 0) width = std::max(1, PageMeasure(static_cast<int>(codepoint)));
-  return width;
-}
 
 // RGB565 to the canvas's RGBA (bytes R, G, B, A in memory), each channel's top bits repeated into
 // its low ones, as a 16-bit screen shows it.
@@ -86,17 +70,9 @@ bool BackendWaitForEvent() {
   return true;
 }
 
-void BackendDrawOverlay(const OverlayText& lines) {
-  webkit::overlay = &lines;
-}
-
 void BackendShowFrame(bool followDisplay) {
   webkit::ConvertBackBuffer();
   webkit::PageShow(webkit::canvasPixels, 640, 480);
-  if (webkit::overlay != nullptr) {
-    for (int row = 0; row < webkit::overlay->count; row++)
-      webkit::PageDrawText(row, OverlayRow(*webkit::overlay, row).text);
-  }
   // The browser shows the canvas at its next animation frame; where those come at 60 Hz they
   // pace the program, and elsewhere the pacer's own clock does, between them. Either way the
   // browser gets its turn here, to paint and take input, even after a late frame that left the
@@ -133,13 +109,13 @@ bool BackendOpenWindow() {
     Log("the page's canvas is 640 x 480 only, not %d x %d", Settings().width, Settings().height);
     return false;
   }
-  webkit::PageStart(&Input(), Settings().width, Settings().height, kOverlaySizingSample);
+  webkit::PageStart(&Input(), Settings().width, Settings().height);
   Core().back = {webkit::backPixels, 640, 480, 640};
   return true;
 }
 
-void BackendOpenOverlayFont() {
-  MessagesStart(Settings().width, webkit::Advance, nullptr);
+bool BackendSystemOverlayFace(char*, std::size_t) {
+  return false;  // the page has only the face the program carries
 }
 
 void BackendShowWindow() {

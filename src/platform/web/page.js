@@ -1,5 +1,5 @@
 // The page's side of the web kit: the canvas and its scale, pointer, touch and focus, the
-// single-copy lock, the overlay's text, the log, and sprite files. The kit calls these through
+// single-copy lock, the log, and sprite files. The kit calls these through
 // Quillomarsh.*; the page's input is written straight into the kit's memory.
 var Quillomarsh = (function () {
   'use strict';
@@ -8,8 +8,6 @@ var Quillomarsh = (function () {
   var width = 640, height = 480;
   var changed = null;  // resolves the kit's wait while paused
   var logLines = [];
-  var fontFamily = '"Quillomarsh Gothic", "IPAGothic", "IPAexGothic", sans-serif';
-  var font = { pixels: 16, baseline: 14 };
   var touches = new Map();  // touch pointers held on the canvas
   var framesShown = 0;
   var frameWork = new Float64Array(600), frameCount = 0, workStarted = 0;  // for the benchmark
@@ -124,19 +122,8 @@ var Quillomarsh = (function () {
     activity();
   }
 
-  // The largest size at which the kit's sizing sample, edge included, fits one 16-pixel line.
-  function measureFont(sample) {
-    for (var pixels = 16; pixels >= 8; pixels--) {
-      context.font = pixels + 'px ' + fontFamily;
-      var m = context.measureText(sample);
-      var ascent = Math.ceil(m.actualBoundingBoxAscent), descent = Math.ceil(m.actualBoundingBoxDescent);
-      font = { pixels: pixels, baseline: 1 + ascent };
-      if (ascent + descent + 2 <= 16) break;
-    }
-  }
-
   return {
-    start: function (inputAddress, w, h, sizingSample) {
+    start: function (inputAddress, w, h) {
       input = inputAddress;
       width = w;
       height = h;
@@ -145,7 +132,6 @@ var Quillomarsh = (function () {
       canvas.height = h;
       context = canvas.getContext('2d', { alpha: false });
       image = null;
-      measureFont(sizingSample);
       listen();
       fit();
     },
@@ -167,26 +153,6 @@ var Quillomarsh = (function () {
         image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), width, height);
       }
       context.putImageData(image, 0, 0);
-    },
-    drawText: function (row, text) {
-      var top = row * 16;
-      context.save();
-      context.beginPath();
-      context.rect(0, top, width, 16);
-      context.clip();  // each line keeps to its own 16 rows
-      context.font = font.pixels + 'px ' + fontFamily;
-      context.textBaseline = 'alphabetic';
-      context.lineJoin = 'round';
-      context.lineWidth = 2;
-      context.strokeStyle = '#000';
-      context.strokeText(text, 1, top + font.baseline);
-      context.fillStyle = '#fff';
-      context.fillText(text, 1, top + font.baseline);
-      context.restore();
-    },
-    measure: function (codepoint) {
-      context.font = font.pixels + 'px ' + fontFamily;
-      return Math.round(context.measureText(String.fromCodePoint(codepoint)).width);
     },
     nextFrame: function () {
       // The main thread's time for the frame just made: game, conversion and drawing.

@@ -179,7 +179,6 @@ void EnterFullScreen() {
 
 void DestroyTheWindow() {
   State& kit = Kit();
-  CloseOverlayFont();
   if (kit.window != nullptr) DestroyWindow(kit.window);
   if (kit.memoryDc != nullptr) {
     SelectObject(kit.memoryDc, kit.oldBitmap);
@@ -279,8 +278,8 @@ bool BackendOpenWindow() {
   return true;
 }
 
-void BackendOpenOverlayFont() {
-  winkit::OpenOverlayFont();
+bool BackendSystemOverlayFace(char*, std::size_t) {
+  return false;  // Windows has no IPAGothic of its own: the program's face serves
 }
 
 void BackendShowWindow() {

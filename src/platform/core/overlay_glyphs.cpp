@@ -1,0 +1,226 @@
+// The overlay's glyphs: FreeType rasterises each character once, hinted, with a one-pixel black
+// edge stroked around its outline; the kept images are blended into the back buffer, the same
+// pixels on every kit.
+#include "overlay_glyphs.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+
+#include <algorithm>
+#include <cstdint>
+
+#include "glyph_table.h"
+#include "kit_log.h"
+#include "message_overlay.h"
+#include "overlay_face.h"
+#include "rgb565.h"
+
+namespace {
+
+constexpr int kLargestPixels = 16;  // as large as the 16-pixel line allows, but no larger
+constexpr int kSmallestPixels = 8;
+constexpr FT_Fixed kEdgeRadius = 64;  // one pixel, in 26.6 fixed point
+constexpr int kFallbackAdvance = 8;   // measures text when no face could be opened
+constexpr int kGlyphSide = 24;        // a kept image's largest side: a 16-pixel glyph and its edge
+
+// A character's images: the edge's and the text's coverage in the same box, which starts
+// `left` pixels right of the pen and `top` rows below the line's top.
+struct Glyph {
+  char32_t codepoint;
+  int advance;
+  int left, top, width, height;
+  std::uint8_t edge[kGlyphSide * kGlyphSide];
+  std::uint8_t text[kGlyphSide * kGlyphSide];
+};
+
+struct Face {
+  FT_Library library;
+  FT_Face face;
+  FT_Stroker stroker;
+  int baseline;  // rows from a line's top to its baseline
+};
+
+Face open;                   // the face the overlay draws with; null members when none opened
+GlyphTable<Glyph> kept;      // the characters rasterised so far
+Glyph none;                  // what a character is without a face: its width alone
+
+// Copies a rendered glyph's coverage into `plane` at its place in the box, combining by maximum.
+void Stamp(const FT_BitmapGlyph bitmap, int boxLeft, int boxTop, std::uint8_t* plane) {
+  const FT_Bitmap& b = bitmap->bitmap;
+  for (unsigned row = 0; row < b.rows; row++) {
+    int y = boxTop - bitmap->top + static_cast<int>(row);
+    if (y < 0 || y >= kGlyphSide) continue;
+    for (unsigned column = 0; column < b.width; column++) {
+      int x = bitmap->left - boxLeft + static_cast<int>(column);
+      if (x < 0 || x >= kGlyphSide) continue;
+      std::uint8_t& at = plane[y * kGlyphSide + x];
+      at = std::max(at, b.buffer[row * b.pitch + column]);
+    }
+  }
+}
+
+// The character's images and advance at the face's size; a character the face lacks gets its
+// missing-glyph box, as any text program shows it.
+Glyph Rasterise(char32_t codepoint) {
+  Glyph glyph{};
+  glyph.codepoint = codepoint;
+  FT_UInt index = FT_Get_Char_Index(open.face, codepoint);
+  if (FT_Load_Glyph(open.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return glyph;
+  glyph.advance = static_cast<int>((open.face->glyph->advance.x + 32) >> 6);
+  FT_Glyph text = nullptr, edge = nullptr;
+  if (FT_Get_Glyph(open.face->glyph, &text) != 0) return glyph;
+  bool made = FT_Glyph_Copy(text, &edge) == 0 && FT_Glyph_Stroke(&edge, open.stroker, 1) == 0 &&
+              FT_Glyph_To_Bitmap(&edge, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0 &&
+              FT_Glyph_To_Bitmap(&text, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0;
+  if (made) {
+    auto* edgeBitmap = reinterpret_cast<FT_BitmapGlyph>(edge);
+    auto* textBitmap = reinterpret_cast<FT_BitmapGlyph>(text);
+    // The box is the edge's, which holds the text; the edge is black under the text too.
+    glyph.left = edgeBitmap->left;
+    glyph.top = open.baseline - edgeBitmap->top;
+    glyph.width = std::min(static_cast<int>(edgeBitmap->bitmap.width), kGlyphSide);
+    glyph.height = std::min(static_cast<int>(edgeBitmap->bitmap.rows), kGlyphSide);
+    Stamp(edgeBitmap, glyph.left, edgeBitmap->top, glyph.edge);
+    Stamp(textBitmap, glyph.left, edgeBitmap->top, glyph.edge);
+    Stamp(textBitmap, glyph.left, edgeBitmap->top, glyph.text);
+  }
+  FT_Done_Glyph(text);
+  if (edge != nullptr) FT_Done_Glyph(edge);
+  return glyph;
+}
+
+const Glyph& FindGlyph(char32_t codepoint) {
+  if (open.face == nullptr) return none;
+  return FindKeptGlyph(kept, codepoint, Rasterise, [](Glyph&) {});
+}
+
+int Advance(char32_t codepoint, void*) {
+  return FindGlyph(codepoint).advance;
+}
+
+// The largest size at which the sample's ink, edge included, fits one line, with the baseline
+// where the tallest ink then starts at the line's top. Faces differ in how tall their line box
+// is, so this is measured, not assumed.
+void SizeToTheLine() {
+  for (int pixels = kLargestPixels; pixels >= kSmallestPixels; pixels--) {
+    FT_Set_Pixel_Sizes(open.face, 0, static_cast<FT_UInt>(pixels));
+    open.baseline = 0;
+    int above = 0, below = 0;
+    char32_t codepoint = 0;
+    for (const char* at = kOverlaySizingSample; int length = DecodeUtf8(at, &codepoint);
+         at += length) {
+      Glyph glyph = Rasterise(codepoint);
+      for (int y = 0; y < glyph.height; y++) {
+        for (int x = 0; x < glyph.width; x++) {
+          if (glyph.edge[y * kGlyphSide + x] == 0) continue;
+          above = std::max(above, -(glyph.top + y));  // rows above the baseline
+          below = std::max(below, glyph.top + y + 1);
+        }
+      }
+    }
+    open.baseline = above;
+    if (above + below <= kOverlayLineHeight) return;
+  }
+}
+
+// Whether the face has every character of the sample: a face without Japanese is no use here.
+bool CoversTheMessages(FT_Face face) {
+  char32_t codepoint = 0;
+  for (const char* at = kOverlaySizingSample; int length = DecodeUtf8(at, &codepoint);
+       at += length) {
+    if (FT_Get_Char_Index(face, codepoint) == 0) return false;
+  }
+  return true;
+}
+
+// Opens the system's face at path where it is usable, logging why not where it is not.
+bool OpenSystemFace(const char* path) {
+  if (path == nullptr || path[0] == '\0') return false;
+  FT_Error error = FT_New_Face(open.library, path, 0, &open.face);
+  if (error == 0 && CoversTheMessages(open.face)) return true;
+  Log("font: %s %s: taking the program's own", path,
+      error != 0 ? "cannot be read as a face" : "lacks characters of the messages");
+  if (open.face != nullptr) FT_Done_Face(open.face);
+  open.face = nullptr;
+  return false;
+}
+
+void Blend(std::uint16_t& pixel, int value, int alpha) {
+  if (alpha == 0) return;
+  int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
+  int r8 = r << 3 | r >> 2, g8 = g << 2 | g >> 4, b8 = b << 3 | b >> 2;
+  auto mix = [&](int under) { return (value * alpha + under * (255 - alpha) + 127) / 255; };
+  pixel = ToRgb565(mix(r8), mix(g8), mix(b8));
+}
+
+}  // namespace
+
+bool OverlayGlyphsOpen(const char* systemFace, int rightEdge) {
+  OverlayGlyphsClose();
+  none = Glyph{};
+  none.advance = kFallbackAdvance;
+  MessagesStart(rightEdge, Advance, nullptr);
+  if (FT_Init_FreeType(&open.library) != 0) {
+    open.library = nullptr;
+    Log("font: FreeType cannot start: the messages are not shown");
+    return false;
+  }
+  bool system = OpenSystemFace(systemFace);
+  if (!system &&
+      FT_New_Memory_Face(open.library, kOverlayFace, static_cast<FT_Long>(kOverlayFaceSize), 0,
+                         &open.face) != 0) {
+    open.face = nullptr;
+    Log("font: the program's own %s cannot be opened: the messages are not shown",
+        kOverlayFaceName);
+    OverlayGlyphsClose();
+    return false;
+  }
+  FT_Stroker_New(open.library, &open.stroker);
+  FT_Stroker_Set(open.stroker, kEdgeRadius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND,
+                 0);
+  SizeToTheLine();
+  if (system) {
+    Log("font: %s (%s %s) at %d pixels", systemFace, open.face->family_name,
+        open.face->style_name, open.face->size->metrics.y_ppem);
+  } else {
+    Log("font: the program's own %s (%s) at %d pixels", kOverlayFaceName, open.face->style_name,
+        open.face->size->metrics.y_ppem);
+  }
+  return true;
+}
+
+void OverlayGlyphsClose() {
+  ForgetKeptGlyphs(kept, [](Glyph&) {});
+  if (open.stroker != nullptr) FT_Stroker_Done(open.stroker);
+  if (open.face != nullptr) FT_Done_Face(open.face);
+  if (open.library != nullptr) FT_Done_FreeType(open.library);
+  open = Face{};
+}
+
+void DrawOverlayLines(const OverlayText& lines, Surface565& back) {
+  if (open.face == nullptr) return;
+  for (int row = 0; row < lines.count; row++) {
+    const OverlayLine& line = OverlayRow(lines, row);
+    int lineTop = row * kOverlayLineHeight;
+    int bandEnd = std::min(lineTop + kOverlayLineHeight, back.height);
+    int pen = 0;
+    char32_t codepoint = 0;
+    for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
+      const Glyph& glyph = FindGlyph(codepoint);
+      for (int y = 0; y < glyph.height; y++) {
+        int screenY = lineTop + glyph.top + y;
+        if (screenY < lineTop || screenY >= bandEnd) continue;
+        std::uint16_t* out = back.pixels + static_cast<std::ptrdiff_t>(screenY) * back.pitch;
+        for (int x = 0; x < glyph.width; x++) {
+          int screenX = pen + glyph.left + x;
+          if (screenX < 0 || screenX >= back.width) continue;
+          Blend(out[screenX], 0, glyph.edge[y * kGlyphSide + x]);
+          Blend(out[screenX], 255, glyph.text[y * kGlyphSide + x]);
+        }
+      }
+      pen += glyph.advance;
+    }
+  }
+}

@@ -1,0 +1,16 @@
+// The overlay's glyphs on every kit: the face rasterised by FreeType, each character once with
+// its black edge, and the lines drawn into the back buffer.
+#pragma once
+
+#include "overlay_text.h"
+#include "raster565.h"
+
+// Opens the face (the file at systemFace where given and usable, else the one the program
+// carries) at the largest size whose characters, edge included, fit a line, and starts the
+// messages with it; logs which. False, with a log line, if no face opens: the messages are then
+// laid out but not drawn.
+bool OverlayGlyphsOpen(const char* systemFace, int rightEdge);
+void OverlayGlyphsClose();
+// Draws the lines over the frame: line n in rows 16n .. 16n + 15, white with a black edge, each
+// line clipped to its own rows.
+void DrawOverlayLines(const OverlayText& lines, Surface565& back);
