@@ -42,9 +42,9 @@ struct Face {
   int baseline;  // rows from a line's top to its baseline
 };
 
-Face open;                   // the face the overlay draws with; null members when none opened
-GlyphTable<Glyph> kept;      // the characters rasterised so far
-Glyph none;                  // what a character is without a face: its width alone
+Face open;               // the face the overlay draws with; null members when none opened
+GlyphTable<Glyph> kept;  // the characters rasterised so far
+Glyph none;              // what a character is without a face: its width alone
 
 // Copies a rendered glyph's coverage into `plane` at its place in the box, combining by maximum.
 void Stamp(const FT_BitmapGlyph bitmap, int boxLeft, int boxTop, std::uint8_t* plane) {
@@ -100,9 +100,10 @@ int Advance(char32_t codepoint, void*) {
   return FindGlyph(codepoint).advance;
 }
 
-// The largest size at which the sample's ink, edge included, fits one line, with the baseline
-// where the tallest ink then starts at the line's top. Faces differ in how tall their line box
-// is, so this is measured, not assumed.
+// The largest size at which the sample's characters fit one line, with the baseline where the
+// tallest of them then starts at the line's top; their edge is cut where it would reach into the
+// next line, as a 16-pixel face's is. Faces differ in how tall their line box is, so this is
+// measured, not assumed.
 void SizeToTheLine() {
   for (int pixels = kLargestPixels; pixels >= kSmallestPixels; pixels--) {
     FT_Set_Pixel_Sizes(open.face, 0, static_cast<FT_UInt>(pixels));
@@ -114,7 +115,7 @@ void SizeToTheLine() {
       Glyph glyph = Rasterise(codepoint);
       for (int y = 0; y < glyph.height; y++) {
         for (int x = 0; x < glyph.width; x++) {
-          if (glyph.edge[y * kGlyphSide + x] == 0) continue;
+          if (glyph.text[y * kGlyphSide + x] == 0) continue;
           above = std::max(above, -(glyph.top + y));  // rows above the baseline
           below = std::max(below, glyph.top + y + 1);
         }
@@ -168,9 +169,8 @@ bool OverlayGlyphsOpen(const char* systemFace, int rightEdge) {
     return false;
   }
   bool system = OpenSystemFace(systemFace);
-  if (!system &&
-      FT_New_Memory_Face(open.library, kOverlayFace, static_cast<FT_Long>(kOverlayFaceSize), 0,
-                         &open.face) != 0) {
+  if (!system && FT_New_Memory_Face(open.library, kOverlayFace,
+                                    static_cast<FT_Long>(kOverlayFaceSize), 0, &open.face) != 0) {
     open.face = nullptr;
     Log("font: the program's own %s cannot be opened: the messages are not shown",
         kOverlayFaceName);
@@ -178,12 +178,11 @@ bool OverlayGlyphsOpen(const char* systemFace, int rightEdge) {
     return false;
   }
   FT_Stroker_New(open.library, &open.stroker);
-  FT_Stroker_Set(open.stroker, kEdgeRadius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND,
-                 0);
+  FT_Stroker_Set(open.stroker, kEdgeRadius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
   SizeToTheLine();
   if (system) {
-    Log("font: %s (%s %s) at %d pixels", systemFace, open.face->family_name,
-        open.face->style_name, open.face->size->metrics.y_ppem);
+    Log("font: %s (%s %s) at %d pixels", systemFace, open.face->family_name, open.face->style_name,
+        open.face->size->metrics.y_ppem);
   } else {
     Log("font: the program's own %s (%s) at %d pixels", kOverlayFaceName, open.face->style_name,
         open.face->size->metrics.y_ppem);

@@ -6,7 +6,7 @@
 #include "raster565.h"
 
 // Opens the face (the file at systemFace where given and usable, else the one the program
-// carries) at the largest size whose characters, edge included, fit a line, and starts the
+// carries) at the largest size whose characters fit a line, and starts the
 // messages with it; logs which. False, with a log line, if no face opens: the messages are then
 // laid out but not drawn.
 bool OverlayGlyphsOpen(const char* systemFace, int rightEdge);

@@ -9,7 +9,7 @@ constexpr int kOverlayMaxLines = 30;    // 480 / 16; more push the oldest off th
 constexpr int kOverlayLineBytes = 254;  // a line ends after this many bytes
 constexpr int kOverlayTabSpaces = 4;    // a tab is shown as this many spaces
 // Characters of every kind the program's messages use (kana, kanji, digits, brackets, "…", "！"):
-// kits size their font so that these, black edge included, fit one line.
+// the core sizes the face so that these fit one line.
 constexpr char kOverlaySizingSample[] =
     "ペムル(0123456789)タイプ草犬が生まれました死にました…攻撃！殺";
 
