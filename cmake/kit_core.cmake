@@ -25,19 +25,22 @@ target_include_directories(kit_core PUBLIC src)
 # are given. Arithmetic-coded pictures are refused before decoding, so no decoder for them.
 if(CMAKE_CROSSCOMPILING)
   include(cmake/debian_library.cmake)
+  # The page is downloaded: its libraries are built for size.
   if(EMSCRIPTEN)
-    set(LIBJPEG_OPTIONS -DWITH_SIMD=OFF -DSIZE_T=4 -DUNSIGNED_LONG=4 -DCMAKE_C_FLAGS_RELEASE=-Oz)
+    set(LIBJPEG_OPTIONS -DWITH_SIMD=OFF -DSIZE_T=4 -DUNSIGNED_LONG=4)
+    set(CROSS_C_FLAGS -DCMAKE_C_FLAGS_RELEASE=-Oz)
   else()
     set(LIBJPEG_OPTIONS -DWITH_SIMD=ON)
+    set(CROSS_C_FLAGS -DCMAKE_C_FLAGS_RELEASE=-O2)
   endif()
   debian_library(TARGET JPEG::JPEG PACKAGE libjpeg-turbo LIBRARY libjpeg.a
     OPTIONS -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_ARITH_DEC=OFF
-            ${LIBJPEG_OPTIONS})
+            ${LIBJPEG_OPTIONS} ${CROSS_C_FLAGS})
   # FreeType rasterises the overlay's face: TrueType alone, without the compressed formats.
   debian_library(TARGET Freetype::Freetype PACKAGE freetype LIBRARY libfreetype.a
     HEADERS include/freetype2
     OPTIONS -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
-            -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS_RELEASE=-O2
+            -DFT_DISABLE_BROTLI=ON ${CROSS_C_FLAGS}
             "-DCMAKE_C_FLAGS=-DFT_CONFIG_MODULES_H='<quillomarsh_ftmodule.h>' -I${CMAKE_SOURCE_DIR}/cmake/freetype")
 else()
   find_package(JPEG REQUIRED)

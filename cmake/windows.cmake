@@ -25,9 +25,8 @@ target_link_options(reference_loop_win32 PRIVATE -static)
 
 include(cmake/cross_tests.cmake)
 # The sprite files every kit is tested on, read by the Win32 kit and decoded by the cross-built
-# libjpeg (Wine reaches the source tree through its drive Z:), and the messages against GDI's
-# own text drawing.
-add_executable(kit_win32_tests tests/kit_win32_sprite_file_test.cpp tests/kit_win32_overlay_test.cpp)
+# libjpeg (Wine reaches the source tree through its drive Z:).
+add_executable(kit_win32_tests tests/kit_win32_sprite_file_test.cpp)
 target_include_directories(kit_win32_tests PRIVATE tests)
 target_link_libraries(kit_win32_tests PRIVATE kit_win32 gtest_main psapi)
 target_compile_definitions(kit_win32_tests PRIVATE JPEG_CASES_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data/jpeg")
@@ -36,17 +35,13 @@ foreach(test game_tests kit_unit_tests kit_win32_tests)
   target_link_options(${test} PRIVATE -static)
   add_test(NAME ${test} COMMAND ${test})
   set_tests_properties(${test} PROPERTIES TIMEOUT 600 ENVIRONMENT
-    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;${WINE_TEST_ENV};QUILLOMARSH_EXPECTED_FACE=IPAGothic")
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;${WINE_TEST_ENV}")
 endforeach()
-# The messages on a system with no Japanese face: a prefix of its own whose fontconfig knows no
-# font at all (Debian's Wine brings none of its own), where the program's own face serves.
-set(NO_FACES_CONF ${CMAKE_BINARY_DIR}/no-faces/fonts.conf)
-file(WRITE ${NO_FACES_CONF} "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-  "<fontconfig><cachedir>${CMAKE_BINARY_DIR}/no-faces/cache</cachedir></fontconfig>\n")
-add_test(NAME kit_win32_overlay_without_japanese_faces
-  COMMAND kit_win32_tests --gtest_filter=Win32Overlay.*)
-set_tests_properties(kit_win32_overlay_without_japanese_faces PROPERTIES TIMEOUT 600 ENVIRONMENT
-  "WINEPREFIX=${CMAKE_BINARY_DIR}/no-faces/wineprefix;${WINE_TEST_ENV};FONTCONFIG_FILE=${NO_FACES_CONF};QUILLOMARSH_EXPECTED_FACE=Quillomarsh Gothic")
+# The seeded, scripted run whose frame hashes must be the native build's (tests/CMakeLists.txt).
+add_executable(frame_hashes tests/frame_hashes.cpp tests/fake_backend.cpp tests/test_jpeg.cpp
+               $<TARGET_OBJECTS:kit_core>)
+target_link_libraries(frame_hashes PRIVATE game kit_core)
+target_link_options(frame_hashes PRIVATE -static)
 
 # `cpack` in the build folder makes the ZIP: the program, its sprites and a short read-me.
 install(TARGETS quillomarsh RUNTIME DESTINATION .)

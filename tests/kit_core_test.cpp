@@ -17,6 +17,7 @@
 #include "platform/core/kit_log.h"
 #include "platform/core/kit_settings.h"
 #include "platform/core/message_overlay.h"
+#include "platform/core/overlay_glyphs.h"
 #include "platform/kit.h"
 
 namespace {
@@ -623,12 +624,14 @@ class UnchangedFrames : public OwnBackBufferTest {
     backend::onShow = [] {};
     backend::onRepaint = [] {};
     backend::spriteFile = [](const char*, Rgb565Image&) { return false; };
+    OverlayGlyphsClose();
     OwnBackBufferTest::TearDown();
   }
   // Starts the frames afresh, as a new run of the program would.
   void Restart(bool everyFrame) {
     FrameDone();
     pixels.assign(pixels.size(), 0x1234);
+    ASSERT_TRUE(OverlayGlyphsOpen(nullptr, 640));  // the messages drawn in the program's face
     CoreStarted();
     Core().showEveryFrame = everyFrame;
     onScreen = {};

@@ -42,7 +42,7 @@ struct Face {
   int baseline;  // rows from a line's top to its baseline
 };
 
-Face open;               // the face the overlay draws with; null members when none opened
+Face current;            // the face the overlay draws with; null members when none opened
 GlyphTable<Glyph> kept;  // the characters rasterised so far
 Glyph none;              // what a character is without a face: its width alone
 
@@ -66,12 +66,12 @@ void Stamp(const FT_BitmapGlyph bitmap, int boxLeft, int boxTop, std::uint8_t* p
 Glyph Rasterise(char32_t codepoint) {
   Glyph glyph{};
   glyph.codepoint = codepoint;
-  FT_UInt index = FT_Get_Char_Index(open.face, codepoint);
-  if (FT_Load_Glyph(open.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return glyph;
-  glyph.advance = static_cast<int>((open.face->glyph->advance.x + 32) >> 6);
+  FT_UInt index = FT_Get_Char_Index(current.face, codepoint);
+  if (FT_Load_Glyph(current.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return glyph;
+  glyph.advance = static_cast<int>((current.face->glyph->advance.x + 32) >> 6);
   FT_Glyph text = nullptr, edge = nullptr;
-  if (FT_Get_Glyph(open.face->glyph, &text) != 0) return glyph;
-  bool made = FT_Glyph_Copy(text, &edge) == 0 && FT_Glyph_Stroke(&edge, open.stroker, 1) == 0 &&
+  if (FT_Get_Glyph(current.face->glyph, &text) != 0) return glyph;
+  bool made = FT_Glyph_Copy(text, &edge) == 0 && FT_Glyph_Stroke(&edge, current.stroker, 1) == 0 &&
               FT_Glyph_To_Bitmap(&edge, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0 &&
               FT_Glyph_To_Bitmap(&text, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0;
   if (made) {
@@ -79,7 +79,7 @@ Glyph Rasterise(char32_t codepoint) {
     auto* textBitmap = reinterpret_cast<FT_BitmapGlyph>(text);
     // The box is the edge's, which holds the text; the edge is black under the text too.
     glyph.left = edgeBitmap->left;
-    glyph.top = open.baseline - edgeBitmap->top;
+    glyph.top = current.baseline - edgeBitmap->top;
     glyph.width = std::min(static_cast<int>(edgeBitmap->bitmap.width), kGlyphSide);
     glyph.height = std::min(static_cast<int>(edgeBitmap->bitmap.rows), kGlyphSide);
     Stamp(edgeBitmap, glyph.left, edgeBitmap->top, glyph.edge);
@@ -92,7 +92,7 @@ Glyph Rasterise(char32_t codepoint) {
 }
 
 const Glyph& FindGlyph(char32_t codepoint) {
-  if (open.face == nullptr) return none;
+  if (current.face == nullptr) return none;
   return FindKeptGlyph(kept, codepoint, Rasterise, [](Glyph&) {});
 }
 
@@ -106,8 +106,8 @@ int Advance(char32_t codepoint, void*) {
 // measured, not assumed.
 void SizeToTheLine() {
   for (int pixels = kLargestPixels; pixels >= kSmallestPixels; pixels--) {
-    FT_Set_Pixel_Sizes(open.face, 0, static_cast<FT_UInt>(pixels));
-    open.baseline = 0;
+    FT_Set_Pixel_Sizes(current.face, 0, static_cast<FT_UInt>(pixels));
+    current.baseline = 0;
     int above = 0, below = 0;
     char32_t codepoint = 0;
     for (const char* at = kOverlaySizingSample; int length = DecodeUtf8(at, &codepoint);
@@ -121,7 +121,7 @@ void SizeToTheLine() {
         }
       }
     }
-    open.baseline = above;
+    current.baseline = above;
     if (above + below <= kOverlayLineHeight) return;
   }
 }
@@ -139,12 +139,12 @@ bool CoversTheMessages(FT_Face face) {
 // Opens the system's face at path where it is usable, logging why not where it is not.
 bool OpenSystemFace(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
-  FT_Error error = FT_New_Face(open.library, path, 0, &open.face);
-  if (error == 0 && CoversTheMessages(open.face)) return true;
+  FT_Error error = FT_New_Face(current.library, path, 0, &current.face);
+  if (error == 0 && CoversTheMessages(current.face)) return true;
   Log("font: %s %s: taking the program's own", path,
       error != 0 ? "cannot be read as a face" : "lacks characters of the messages");
-  if (open.face != nullptr) FT_Done_Face(open.face);
-  open.face = nullptr;
+  if (current.face != nullptr) FT_Done_Face(current.face);
+  current.face = nullptr;
   return false;
 }
 
@@ -163,43 +163,45 @@ bool OverlayGlyphsOpen(const char* systemFace, int rightEdge) {
   none = Glyph{};
   none.advance = kFallbackAdvance;
   MessagesStart(rightEdge, Advance, nullptr);
-  if (FT_Init_FreeType(&open.library) != 0) {
-    open.library = nullptr;
+  if (FT_Init_FreeType(&current.library) != 0) {
+    current.library = nullptr;
     Log("font: FreeType cannot start: the messages are not shown");
     return false;
   }
   bool system = OpenSystemFace(systemFace);
-  if (!system && FT_New_Memory_Face(open.library, kOverlayFace,
-                                    static_cast<FT_Long>(kOverlayFaceSize), 0, &open.face) != 0) {
-    open.face = nullptr;
+  if (!system &&
+      FT_New_Memory_Face(current.library, kOverlayFace, static_cast<FT_Long>(kOverlayFaceSize), 0,
+                         &current.face) != 0) {
+    current.face = nullptr;
     Log("font: the program's own %s cannot be opened: the messages are not shown",
         kOverlayFaceName);
     OverlayGlyphsClose();
     return false;
   }
-  FT_Stroker_New(open.library, &open.stroker);
-  FT_Stroker_Set(open.stroker, kEdgeRadius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+  FT_Stroker_New(current.library, &current.stroker);
+  FT_Stroker_Set(current.stroker, kEdgeRadius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND,
+                 0);
   SizeToTheLine();
   if (system) {
-    Log("font: %s (%s %s) at %d pixels", systemFace, open.face->family_name, open.face->style_name,
-        open.face->size->metrics.y_ppem);
+    Log("font: %s (%s %s) at %d pixels", systemFace, current.face->family_name,
+        current.face->style_name, current.face->size->metrics.y_ppem);
   } else {
-    Log("font: the program's own %s (%s) at %d pixels", kOverlayFaceName, open.face->style_name,
-        open.face->size->metrics.y_ppem);
+    Log("font: the program's own %s (%s) at %d pixels", kOverlayFaceName, current.face->style_name,
+        current.face->size->metrics.y_ppem);
   }
   return true;
 }
 
 void OverlayGlyphsClose() {
   ForgetKeptGlyphs(kept, [](Glyph&) {});
-  if (open.stroker != nullptr) FT_Stroker_Done(open.stroker);
-  if (open.face != nullptr) FT_Done_Face(open.face);
-  if (open.library != nullptr) FT_Done_FreeType(open.library);
-  open = Face{};
+  if (current.stroker != nullptr) FT_Stroker_Done(current.stroker);
+  if (current.face != nullptr) FT_Done_Face(current.face);
+  if (current.library != nullptr) FT_Done_FreeType(current.library);
+  current = Face{};
 }
 
 void DrawOverlayLines(const OverlayText& lines, Surface565& back) {
-  if (open.face == nullptr) return;
+  if (current.face == nullptr) return;
   for (int row = 0; row < lines.count; row++) {
     const OverlayLine& line = OverlayRow(lines, row);
     int lineTop = row * kOverlayLineHeight;
