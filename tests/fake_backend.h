@@ -16,9 +16,9 @@ extern std::function<bool()> waitForEvent;
 extern int waits;  // messages waited for so far
 extern double clock;
 extern int shownFrames;
-extern int repaints;                           // the last frame shown again
-extern std::function<void()> onShow;           // after each frame is shown
-extern std::function<void()> onRepaint;        // after the last frame is shown again
+extern int repaints;                     // the last frame shown again
+extern std::function<void()> onShow;     // after each frame is shown
+extern std::function<void()> onRepaint;  // after the last frame is shown again
 // Start-up: the step that fails ("" none; "lock": another copy holds it; "no lock": there is
 // none to hold; "window"), whether the single-copy lock and the window are held now, and whether
 // the window gets the focus when shown.

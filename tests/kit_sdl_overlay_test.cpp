@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Faces, EveryFaceTest,
                          ::testing::Values(kIpaGothic, kVlGothic, kNotoSansCjk, kDejaVuSans,
                                            kNoFace),
                          [](const auto& info) {
-                           std::string name = info.param.file != nullptr ? info.param.name
-                                                                         : "NoFaceAtAll";
+                           std::string name =
+                               info.param.file != nullptr ? info.param.name : "NoFaceAtAll";
                            std::erase(name, ' ');
                            return name;
                          });
@@ -203,9 +203,9 @@ TEST(CarriedFace, HasEveryCharacterTheGameCanPrint) {
   FT_Library library = nullptr;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
   FT_Face face = nullptr;
-  ASSERT_EQ(FT_New_Memory_Face(library, kOverlayFace, static_cast<FT_Long>(kOverlayFaceSize), 0,
-                               &face),
-            0);
+  ASSERT_EQ(
+      FT_New_Memory_Face(library, kOverlayFace, static_cast<FT_Long>(kOverlayFaceSize), 0, &face),
+      0);
   std::string text;
   for (int c = 32; c < 127; c++)
     text += static_cast<char>(c);

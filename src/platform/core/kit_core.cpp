@@ -234,8 +234,7 @@ int KitInit() {
     return -1;
   }
   char face[1024] = "";
-  OverlayGlyphsOpen(BackendSystemOverlayFace(face, sizeof face) ? face : nullptr,
-                    Settings().width);
+  OverlayGlyphsOpen(BackendSystemOverlayFace(face, sizeof face) ? face : nullptr, Settings().width);
   BackendShowWindow();
   CoreStarted();
   return 0;
