@@ -38,7 +38,7 @@ std::vector<std::string> toldUser;
 
 extern const char kLogLineEnd[] = "\n";
 
-bool OpenLogFile(const char* folder) {
+bool BackendOpenLogFile(const char* folder) {
   const auto& allowed = backend::logFolders;
   if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), folder) == allowed.end())
     return false;
@@ -63,11 +63,11 @@ bool BackendInstalledDataFolder(char* folder, std::size_t size) {
   return true;
 }
 
-void WriteLogFile(const char* line, std::size_t length) {
+void BackendWriteLogFile(const char* line, std::size_t length) {
   backend::logFile.append(line, length);
 }
 
-void CloseLogFile() {
+void BackendCloseLogFile() {
   backend::logFileOpen = false;
 }
 
@@ -129,8 +129,8 @@ void BackendReleaseSingleCopy() {
 // A JPEG of the picture backend::spriteFile made, which the core then decodes: at the best
 // quality, with colour at full resolution, so that it decodes to nearly the same pixels. A
 // picture without pixels gets a frame header saying so.
-SpriteFileRead ReadSpriteFile(const char* path, long, std::vector<unsigned char>& bytes, long long&,
-                              char* detail, std::size_t detailSize) {
+SpriteFileRead BackendReadSpriteFile(const char* path, long, std::vector<unsigned char>& bytes,
+                                     long long&, char* detail, std::size_t detailSize) {
   Rgb565Image picture;
   if (!backend::spriteFile(path, picture)) {
     std::snprintf(detail, detailSize, "No such file or directory");

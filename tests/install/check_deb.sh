@@ -16,7 +16,7 @@ for file in ./usr/bin/quillomarsh ./usr/share/quillomarsh/ubo1.jpg ./usr/share/q
   grep -qx -- "$file" <<< "$contents" || { echo "missing from the package: $file"; status=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libjpeg62-turbo libfontconfig1; do
+for package in libsdl2-2.0-0 libfreetype6 libjpeg62-turbo libfontconfig1; do
   grep -q "$package" <<< "$depends" || { echo "Depends lacks $package: $depends"; status=1; }
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

@@ -19,7 +19,7 @@ KitCore& Core() {
   return core;
 }
 
-bool KitPaused() {
+bool CorePaused() {
   const KitCore& core = Core();
   return !Settings().alwaysRun && !core.closed && (!core.focused || core.minimised);
 }
@@ -28,12 +28,12 @@ namespace {
 
 // Holds the caller while paused, blocked on the window system: no frame runs, no time is spent.
 void HoldWhilePaused() {
-  if (!KitPaused()) return;
+  if (!CorePaused()) return;
   // The frame numbers (frames shown so far) show that no frame ran in between.
   Log("paused: window %s at frame %llu", Core().minimised ? "minimised" : "inactive",
       Core().presents);
   double started = BackendNow();
-  while (KitPaused()) {
+  while (CorePaused()) {
     if (!BackendWaitForEvent()) {
       Log("the window system went away");
       Core().closed = true;  // nothing more will come to end the pause

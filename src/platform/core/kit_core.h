@@ -1,8 +1,9 @@
-// The shared kit core: the state every kit keeps the same way, and the backend calls each kit
-// writes for it. The core gives every kit KitInit with its start-up sequence and its clean-up,
-// KitPumpMessages with the pause, KitPresent with the pacing, KitEnd, KitSetDrawTargetBack, the
-// drawing calls, KitLoadSprite, KitPrint, KitRandom and the set-up calls; a kit writes
-// KitReadPointer, KitReadButtons and the calls below.
+// The kit contract: the state the core keeps for every kit, what a kit may call (Core…), and what
+// each kit writes for it (Backend…, below). The core gives every kit KitInit with its start-up
+// sequence and its clean-up, KitPumpMessages with the pause, KitPresent with the pacing and the
+// overlay drawn into the back buffer, KitEnd, KitSetDrawTargetBack, the drawing calls,
+// KitLoadSprite with the decoding, KitPrint, KitRandom and the set-up calls; a kit writes
+// KitReadPointer, KitReadButtons and the Backend… calls.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,6 @@ struct KitCore {
   bool focused;  // the window system says the window is the active one
   bool minimised;
   Surface565 back;    // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
-  int desktopScale;   // device pixels per screen pixel on a desktop scaled for high density
   ScreenPlace place;  // where the screen is shown in the window, as large as it fits
   FramePacer pacer;
   unsigned long long presents;  // frames made since KitInit; the first one measures the display
@@ -34,7 +34,7 @@ struct KitCore {
 KitCore& Core();
 
 // While the window is inactive or minimised, unless the program asked to always run.
-bool KitPaused();
+bool CorePaused();
 // At the end of KitInit, once the window shows and the kit knows whether it has the focus:
 // seeds the random numbers and marks the kit running. The first KitPresent measures the display
 // (it shows the first frame kPacerProbeFrames times).
@@ -96,8 +96,8 @@ enum class SingleCopy {
 SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize);
 // The kit and its system in a few words, for the log's first line ("SDL 2.26.5", "Win32").
 const char* BackendName();
-// Opens the window (not shown yet) and the drawing surface, and sets Core().back and
-// Core().desktopScale; false, with a log line saying why, if it cannot.
+// Opens the window (not shown yet) and the drawing surface, and sets Core().back; false, with a
+// log line saying why, if it cannot.
 bool BackendOpenWindow();
 // The file of the installed face the program's own is cut from (IPAGothic: the same outlines),
 // where the system has one and says where; false for the one the program carries. The core
@@ -128,13 +128,13 @@ void BackendShutdown();
 // Releases what keeps a second copy from starting, once the log is closed.
 void BackendReleaseSingleCopy();
 
-// The log file. OpenLogFile removes whatever is at "Log.txt" in `folder` ("" for the current
+// The log file. BackendOpenLogFile removes whatever is at "Log.txt" in `folder` ("" for the current
 // directory, else a path ending in its separator; a link itself, never its target) and makes a
 // new file there, refusing anything that appeared in its place meanwhile; false if it cannot.
-// WriteLogFile appends one whole line, ending and all.
-bool OpenLogFile(const char* folder);
-void WriteLogFile(const char* line, std::size_t length);
-void CloseLogFile();
+// BackendWriteLogFile appends one whole line, ending and all.
+bool BackendOpenLogFile(const char* folder);
+void BackendWriteLogFile(const char* line, std::size_t length);
+void BackendCloseLogFile();
 // The line ending the kit's system expects in a text file: "\n", or "\r\n" on Windows. A string
 // literal each kit defines, so constant; the check that flags it cannot see the definition.
 extern const char kLogLineEnd[];  // NOLINT(bugprone-dynamic-static-initializers)
@@ -154,5 +154,6 @@ void BackendTellUser(const char* line);
 bool BackendInstalledDataFolder(char* folder, std::size_t size);
 
 // Sprite files: reads the whole of a regular file of at most maxBytes, which the core decodes.
-SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
-                              long long& size, char* detail, std::size_t detailSize);
+SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
+                                     std::vector<unsigned char>& bytes, long long& size,
+                                     char* detail, std::size_t detailSize);

@@ -31,10 +31,10 @@ std::size_t heldLength = 0;
 void OpenLog() {
   logFolder[0] = '\0';
   bool inState = false;
-  logOpen = OpenLogFile("");
+  logOpen = BackendOpenLogFile("");
   if (!logOpen && BackendUserStateFolder(logFolder, sizeof logFolder)) {
     inState = true;
-    logOpen = OpenLogFile(logFolder);
+    logOpen = BackendOpenLogFile(logFolder);
   }
   if (!logOpen) {
     char line[1400];
@@ -61,9 +61,9 @@ const char* LastLogLine() {
 }
 
 void CloseLog() {
-  if (logOpen && heldLength > 0) WriteLogFile(heldLine, heldLength);
+  if (logOpen && heldLength > 0) BackendWriteLogFile(heldLine, heldLength);
   heldLength = 0;
-  if (logOpen) CloseLogFile();
+  if (logOpen) BackendCloseLogFile();
   logOpen = false;
 }
 
@@ -97,12 +97,12 @@ void Log(const char* format, ...) {
                                    "%9.3f  the log is full (%zu KiB): further lines are left "
                                    "out, but for the last one%s",
                                    seconds, kLogLimitBytes / 1024, kLogLineEnd);
-    WriteLogFile(full, static_cast<std::size_t>(fullLength));
+    BackendWriteLogFile(full, static_cast<std::size_t>(fullLength));
     logBytes += static_cast<std::size_t>(fullLength);
     std::memcpy(heldLine, line, length);
     heldLength = length;
     return;
   }
   logBytes += length;
-  WriteLogFile(line, length);
+  BackendWriteLogFile(line, length);
 }

@@ -16,5 +16,5 @@ void CloseLog();
 // One printf-formatted line (its line break is added).
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Each kit writes the file itself: OpenLogFile, WriteLogFile, CloseLogFile and kLogLineEnd in
-// kit_core.h.
+// Each kit writes the file itself: BackendOpenLogFile, BackendWriteLogFile, BackendCloseLogFile and
+// kLogLineEnd in kit_core.h.

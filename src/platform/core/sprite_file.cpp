@@ -12,7 +12,7 @@ bool LoadSpriteImage(const char* path, Rgb565Image& image, char* why, std::size_
   long long size = 0;
   char detail[256] = "";
   SpriteFileRead read =
-      ReadSpriteFile(path, kSpriteMaxFileBytes, bytes, size, detail, sizeof detail);
+      BackendReadSpriteFile(path, kSpriteMaxFileBytes, bytes, size, detail, sizeof detail);
   if (missing != nullptr) *missing = read == SpriteFileRead::Missing;
   switch (read) {
     case SpriteFileRead::Missing:

@@ -19,7 +19,7 @@ enum class SpriteFileRead {
   Empty,       // nothing could be read
 };
 
-// Each kit reads the file itself: ReadSpriteFile in kit_core.h.
+// Each kit reads the file itself: BackendReadSpriteFile in kit_core.h.
 
 // The picture of the sprite file at path, or false with the reason the log gives: "cannot open:
 // ...", "not a regular file", "file of N bytes is over the limit of M", "empty or unreadable

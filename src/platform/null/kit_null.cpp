@@ -1,6 +1,10 @@
 // The null kit: every backend call of kit_core.h with no window, no input and no files, the
 // template a new port starts from. The program runs on it for kFrames frames at the core's 60 a
 // second, drawing into memory, then ends as if its window had been closed.
+// What it leaves out: a window and its events (it is always focused, never minimised or
+// uncovered), input (the pointer rests at 0,0 with no button held), sprite files (every sprite
+// is refused), a log file (lines go nowhere), a system face (the core's own serves), a lock
+// against a second copy, and waiting for a display (the core's clock paces it).
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -79,12 +83,12 @@ void BackendReleaseSingleCopy() {}
 
 extern const char kLogLineEnd[] = "\n";
 
-bool OpenLogFile(const char*) {
+bool BackendOpenLogFile(const char*) {
   return false;
 }
 
-void WriteLogFile(const char*, std::size_t) {}
-void CloseLogFile() {}
+void BackendWriteLogFile(const char*, std::size_t) {}
+void BackendCloseLogFile() {}
 
 bool BackendUserStateFolder(char*, std::size_t) {
   return false;
@@ -100,8 +104,8 @@ bool BackendInstalledDataFolder(char*, std::size_t) {
   return false;
 }
 
-SpriteFileRead ReadSpriteFile(const char*, long, std::vector<unsigned char>&, long long&,
-                              char* detail, std::size_t detailSize) {
+SpriteFileRead BackendReadSpriteFile(const char*, long, std::vector<unsigned char>&, long long&,
+                                     char* detail, std::size_t detailSize) {
   std::snprintf(detail, detailSize, "the null kit reads no files");
   return SpriteFileRead::CannotOpen;
 }

@@ -30,7 +30,7 @@ bool MakeFolders(const std::string& path) {
 
 extern const char kLogLineEnd[] = "\n";
 
-bool OpenLogFile(const char* folder) {
+bool BackendOpenLogFile(const char* folder) {
   std::string path = std::string(folder) + "Log.txt";
   // unlink removes a symbolic link itself, never its target; O_EXCL|O_NOFOLLOW then refuses
   // anything that appeared in its place meanwhile.
@@ -39,12 +39,12 @@ bool OpenLogFile(const char* folder) {
   return logFd >= 0;
 }
 
-void WriteLogFile(const char* line, std::size_t length) {
+void BackendWriteLogFile(const char* line, std::size_t length) {
   ssize_t written = write(logFd, line, length);
   (void)written;  // a log that cannot be written is not worth stopping for
 }
 
-void CloseLogFile() {
+void BackendCloseLogFile() {
   close(logFd);
   logFd = -1;
 }

@@ -10,8 +10,9 @@
 #include "platform/core/kit_core.h"
 #include "platform/core/sprite_file.h"
 
-SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
-                              long long& size, char* detail, std::size_t detailSize) {
+SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
+                                     std::vector<unsigned char>& bytes, long long& size,
+                                     char* detail, std::size_t detailSize) {
   // O_NONBLOCK so that a FIFO under the sprite's name cannot stall the program at open.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {

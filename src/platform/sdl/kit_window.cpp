@@ -59,12 +59,12 @@ bool CreateWindow() {
   // On a desktop scaled for a high-density screen the window keeps its intended size: each
   // screen pixel is shown as a square of device pixels. A Wayland compositor says its output's
   // scale itself: the window is sized in its logical pixels, drawn at the output's.
-  Core().desktopScale =
+  int desktopScale =
       Settings().windowed && !kit.wayland ? DesktopScale(clientWidth, clientHeight) : 1;
-  if (Core().desktopScale > 1) {
-    clientWidth *= Core().desktopScale;
-    clientHeight *= Core().desktopScale;
-    Log("desktop scaled by %d: the screen is shown enlarged", Core().desktopScale);
+  if (desktopScale > 1) {
+    clientWidth *= desktopScale;
+    clientHeight *= desktopScale;
+    Log("desktop scaled by %d: the screen is shown enlarged", desktopScale);
   }
   // Hidden until the renderer is made: an OpenGL renderer may re-create the window under it.
   // The user may enlarge the window, maximise it or make it full screen: the screen is shown

@@ -31,7 +31,7 @@ EM_ASYNC_JS(int, PageFetch,
 
 extern const char kLogLineEnd[] = "\n";
 
-bool OpenLogFile(const char*) {
+bool BackendOpenLogFile(const char*) {
   PageLogStart();
   return true;
 }
@@ -48,14 +48,15 @@ bool BackendInstalledDataFolder(char*, std::size_t) {
   return false;  // the sprites are beside the page
 }
 
-void WriteLogFile(const char* line, std::size_t length) {
+void BackendWriteLogFile(const char* line, std::size_t length) {
   PageLogLine(line, static_cast<int>(length));
 }
 
-void CloseLogFile() {}
+void BackendCloseLogFile() {}
 
-SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
-                              long long& size, char* detail, std::size_t detailSize) {
+SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
+                                     std::vector<unsigned char>& bytes, long long& size,
+                                     char* detail, std::size_t detailSize) {
   unsigned char* data = nullptr;
   int length = 0;
   int status = PageFetch(path, static_cast<int>(maxBytes), &data, &length, detail,

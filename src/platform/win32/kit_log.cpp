@@ -28,7 +28,7 @@ bool FolderInUtf8(const wchar_t* wide, char* folder, std::size_t size) {
 
 extern const char kLogLineEnd[] = "\r\n";
 
-bool OpenLogFile(const char* folder) {
+bool BackendOpenLogFile(const char* folder) {
   wchar_t path[2048];
   int length = winkit::Widen(folder, path, 2000);
   if (folder[0] != '\0' && length == 0) return false;
@@ -42,12 +42,12 @@ bool OpenLogFile(const char* folder) {
   return logFile != INVALID_HANDLE_VALUE;
 }
 
-void WriteLogFile(const char* line, std::size_t length) {
+void BackendWriteLogFile(const char* line, std::size_t length) {
   DWORD written = 0;
   WriteFile(logFile, line, static_cast<DWORD>(length), &written, nullptr);
 }
 
-void CloseLogFile() {
+void BackendCloseLogFile() {
   CloseHandle(logFile);
   logFile = INVALID_HANDLE_VALUE;
 }

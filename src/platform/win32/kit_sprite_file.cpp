@@ -6,8 +6,9 @@
 #include "platform/core/kit_core.h"
 #include "platform/core/sprite_file.h"
 
-SpriteFileRead ReadSpriteFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
-                              long long& size, char* detail, std::size_t detailSize) {
+SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
+                                     std::vector<unsigned char>& bytes, long long& size,
+                                     char* detail, std::size_t detailSize) {
   wchar_t wide[2048];
   winkit::Widen(path, wide, 2048);
   DWORD attributes = GetFileAttributesW(wide);

@@ -139,14 +139,11 @@ bool CreateTheWindow() {
   // The user may enlarge the window and maximise it: the screen is shown at the largest whole
   // factor that fits.
   DWORD style = Settings().windowed ? WS_OVERLAPPEDWINDOW : WS_POPUP;
-  Core().desktopScale = Settings().windowed ? DesktopScale() : 1;
-  if (Core().desktopScale > 1) {
-    Log("desktop scaled by %d: the screen is shown enlarged", Core().desktopScale);
-  }
+  int desktopScale = Settings().windowed ? DesktopScale() : 1;
+  if (desktopScale > 1) Log("desktop scaled by %d: the screen is shown enlarged", desktopScale);
   RECT area = {
-      0, 0,
-      static_cast<LONG>(std::lround(Settings().width * Settings().scaleX * Core().desktopScale)),
-      static_cast<LONG>(std::lround(Settings().height * Settings().scaleY * Core().desktopScale))};
+      0, 0, static_cast<LONG>(std::lround(Settings().width * Settings().scaleX * desktopScale)),
+      static_cast<LONG>(std::lround(Settings().height * Settings().scaleY * desktopScale))};
   AdjustWindowRectEx(&area, style, FALSE, 0);
   int outerWidth = area.right - area.left, outerHeight = area.bottom - area.top;
   int x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
