@@ -26,6 +26,7 @@ bool lockHeld = false;
 bool windowOpen = false;
 bool focusedWhenShown = true;
 std::function<void()> onOpenWindow = [] {};
+Surface565 backBuffer = {};
 std::function<bool(const char*, Rgb565Image&)> spriteFile = [](const char*, Rgb565Image&) {
   return false;
 };
@@ -104,9 +105,10 @@ SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize) {
 const char* BackendName() {
   return "scripted";
 }
-bool BackendOpenWindow() {
+bool BackendOpenWindow(Surface565& back) {
   backend::windowOpen = true;  // half-open: what a failed step leaves must be released
   backend::onOpenWindow();
+  back = backend::backBuffer;
   if (backend::failingStep == "window") {
     Log("cannot open the window: scripted");
     return false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/raster565.h"
 #include "platform/core/rgb565.h"
 
 namespace backend {
@@ -26,7 +27,8 @@ extern std::string failingStep;
 extern bool lockHeld;
 extern bool windowOpen;
 extern bool focusedWhenShown;
-extern std::function<void()> onOpenWindow;  // when the window opens: a back buffer, say
+extern std::function<void()> onOpenWindow;  // when the window opens
+extern Surface565 backBuffer;               // what the window opens with: none unless set
 // The picture a sprite file holds, or false for a missing file.
 extern std::function<bool(const char* path, Rgb565Image& image)> spriteFile;
 // The folders a log can be made in ("" the current directory; empty: any), the user's state

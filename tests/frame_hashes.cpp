@@ -66,7 +66,7 @@ int KitReadButtons() {
 int main() {
   backend::spriteFile = MakeSprite;
   backend::onOpenWindow = [] {
-    Core().back = {pixels, 640, 480, 640};
+    backend::backBuffer = {pixels, 640, 480, 640};
     Core().unpaced = true;
   };
   backend::onShow = [] {

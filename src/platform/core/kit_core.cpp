@@ -224,7 +224,7 @@ int KitInit() {
   if (LogFolder()[0] != '\0')
     Log("the current directory cannot be written: the log is kept in %s", LogFolder());
   if (copy == SingleCopy::Unavailable) Log("running without the single-copy lock: %s", note);
-  if (!BackendOpenWindow()) {
+  if (!BackendOpenWindow(core.back)) {
     // The window step logged its reason last; whoever started the program is told it too.
     char reason[1024];
     std::snprintf(reason, sizeof reason, "%s", LastLogLine());

@@ -20,7 +20,7 @@ struct KitCore {
   bool closed;   // the window has been closed, or the system is going away
   bool focused;  // the window system says the window is the active one
   bool minimised;
-  Surface565 back;    // the back buffer every kit draws into; null pixels outside KitInit..KitEnd
+  Surface565 back;    // the kit's back buffer everything draws into; null outside KitInit..KitEnd
   ScreenPlace place;  // where the screen is shown in the window, as large as it fits
   FramePacer pacer;
   unsigned long long presents;  // frames made since KitInit; the first one measures the display
@@ -96,9 +96,10 @@ enum class SingleCopy {
 SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize);
 // The kit and its system in a few words, for the log's first line ("SDL 2.26.5", "Win32").
 const char* BackendName();
-// Opens the window (not shown yet) and the drawing surface, and sets Core().back; false, with a
-// log line saying why, if it cannot.
-bool BackendOpenWindow();
+// Opens the window (not shown yet) and the drawing surface, the kit's own memory, which `back`
+// is set to: the core keeps it as Core().back until it releases the kit. False, with a log
+// line saying why, if it cannot.
+bool BackendOpenWindow(Surface565& back);
 // The file of the installed face the program's own is cut from (IPAGothic: the same outlines),
 // where the system has one and says where; false for the one the program carries. The core
 // opens, checks and rasterises it.

@@ -35,12 +35,12 @@ const char* BackendName() {
   return "null";
 }
 
-bool BackendOpenWindow() {
+bool BackendOpenWindow(Surface565& back) {
   if (Settings().width * Settings().height > 640 * 480) {
     Log("the null kit's screen is at most 640 x 480");
     return false;
   }
-  Core().back = {backPixels, Settings().width, Settings().height, Settings().width};
+  back = {backPixels, Settings().width, Settings().height, Settings().width};
   CoreWindowSized(Settings().width, Settings().height);
   return true;
 }

@@ -43,6 +43,9 @@ bool MakeWindowIcon();
 
 // Frames in wl_shm buffers of the kit's own on the window's Wayland surface: set up (false where
 // the window is not on Wayland or has no shared memory), each frame shown, and let go.
+// The window in device pixels, and its output's scale: device pixels per logical pixel.
+void WindowPixels(int& width, int& height, int& scale);
+
 bool OpenWaylandShm();
 void ShowWaylandShm(const Format32& convert);
 void CloseWaylandShm();

@@ -97,6 +97,8 @@ bool MakeBuffers(int width, int height) {
   return true;
 }
 
+}  // namespace
+
 // The window in device pixels, and the output's scale: device pixels per logical pixel, as SDL
 // sizes the window for it.
 void WindowPixels(int& width, int& height, int& scale) {
@@ -105,8 +107,6 @@ void WindowPixels(int& width, int& height, int& scale) {
   SDL_GetWindowSize(Kit().window, &logicalWidth, &logicalHeight);
   scale = logicalWidth > 0 ? std::max(1, width / logicalWidth) : 1;
 }
-
-}  // namespace
 
 bool OpenWaylandShm() {
   SDL_SysWMinfo info;

@@ -40,7 +40,6 @@ void DestroyWindow() {
   kit.renderer = nullptr;
   kit.window = nullptr;
   kit.surfaceFormat = 0;
-  Core().back = {};
   SDL_EnableScreenSaver();
   SDL_Quit();
 }
@@ -99,7 +98,7 @@ void SetIcon() {
 }
 
 // The 16-bit back buffer everything draws into, and the way it reaches the window.
-bool CreateDrawingSurface() {
+bool CreateDrawingSurface(Surface565& back) {
   State& kit = Kit();
   kit.back = SDL_CreateRGBSurfaceWithFormat(0, Settings().width, Settings().height, 16,
                                             SDL_PIXELFORMAT_RGB565);
@@ -107,8 +106,8 @@ bool CreateDrawingSurface() {
     Log("cannot create the drawing surface: %s", SDL_GetError());
     return false;
   }
-  Core().back = {static_cast<std::uint16_t*>(kit.back->pixels), kit.back->w, kit.back->h,
-                 kit.back->pitch / 2};
+  back = {static_cast<std::uint16_t*>(kit.back->pixels), kit.back->w, kit.back->h,
+          kit.back->pitch / 2};
   return ChoosePresentPath();
 }
 
@@ -224,7 +223,7 @@ const char* BackendName() {
   return name;
 }
 
-bool BackendOpenWindow() {
+bool BackendOpenWindow(Surface565& back) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window surface, where the kit uses it, is SDL's plain one (MIT-SHM on X11), not a
   // texture SDL would draw through a renderer of its own.
@@ -254,7 +253,7 @@ bool BackendOpenWindow() {
     Log("no display to open the window on");
     return false;
   }
-  if (!sdlkit::CreateWindow() || !sdlkit::CreateDrawingSurface()) return false;
+  if (!sdlkit::CreateWindow() || !sdlkit::CreateDrawingSurface(back)) return false;
   sdlkit::SetIcon();
   return true;
 }
@@ -269,11 +268,9 @@ KitPointer KitReadPointer() {
   // Wayland tells a client of the pointer only over its window (and while a button pressed there
   // is held), in the window's own coordinates: where it was last seen.
   if (kit.wayland) {
-    int x = 0, y = 0, logical = 0, height = 0, pixels = 0;
+    int x = 0, y = 0, width = 0, height = 0, scale = 1;
     SDL_GetMouseState(&x, &y);
-    SDL_GetWindowSize(kit.window, &logical, &height);
-    SDL_GetWindowSizeInPixels(kit.window, &pixels, &height);
-    int scale = logical > 0 ? std::max(1, pixels / logical) : 1;  // the output's
+    sdlkit::WindowPixels(width, height, scale);
     return ScreenPixelAt(x * scale, y * scale);
   }
   // The global state is read live from the display and is not clamped to the window.

@@ -104,13 +104,13 @@ const char* BackendName() {
   return "web";
 }
 
-bool BackendOpenWindow() {
+bool BackendOpenWindow(Surface565& back) {
   if (Settings().width != 640 || Settings().height != 480) {
     Log("the page's canvas is 640 x 480 only, not %d x %d", Settings().width, Settings().height);
     return false;
   }
   webkit::PageStart(&Input(), Settings().width, Settings().height);
-  Core().back = {webkit::backPixels, 640, 480, 640};
+  back = {webkit::backPixels, 640, 480, 640};
   return true;
 }
 

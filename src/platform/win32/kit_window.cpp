@@ -95,9 +95,9 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
   return DefWindowProcW(window, message, w, l);
 }
 
-bool CreateBackBuffer() {
+bool CreateBackBuffer(Surface565& back) {
   State& kit = Kit();
-  kit.backBitmap = MakeRgb565Bitmap(Settings().width, Settings().height, Core().back);
+  kit.backBitmap = MakeRgb565Bitmap(Settings().width, Settings().height, back);
   kit.memoryDc = CreateCompatibleDC(nullptr);
   if (kit.backBitmap == nullptr || kit.memoryDc == nullptr) return false;
   kit.oldBitmap = SelectObject(kit.memoryDc, kit.backBitmap);
@@ -191,7 +191,6 @@ void DestroyTheWindow() {
   kit.backBitmap = nullptr;
   kit.timer = nullptr;
   kit.fullScreenMode = false;
-  Core().back = {};
 }
 
 void Dispatch(const MSG& message) {
@@ -263,11 +262,11 @@ const char* BackendName() {
   return "Win32";
 }
 
-bool BackendOpenWindow() {
+bool BackendOpenWindow(Surface565& back) {
   State& kit = Kit();
   kit.instance = GetModuleHandleW(nullptr);
   winkit::Widen(Settings().title, kit.className, 128);  // the window class is named after it
-  if (!winkit::CreateBackBuffer() || !winkit::CreateTheWindow()) return false;
+  if (!winkit::CreateBackBuffer(back) || !winkit::CreateTheWindow()) return false;
   if (!Settings().windowed) winkit::EnterFullScreen();
   RECT client;
   GetClientRect(kit.window, &client);
