@@ -126,15 +126,36 @@ void CoreWindowEvent(WindowEvent event) {
   if (uncovered) core.showNext = true;
 }
 
-void CoreWindowSized(int width, int height) {
+namespace {
+
+void PlaceTheScreen(int width, int height) {
   KitCore& core = Core();
   ScreenPlace was = core.place;
   core.place = PlaceScreen(Settings().width, Settings().height, width, height);
   if (core.place.scale != was.scale) {
     Log("the screen is shown at %dx in a %d x %d window", core.place.scale, width, height);
   }
-  if (core.presents > 0) BackendShowLastFrame();
   core.showNext = true;
+}
+
+}  // namespace
+
+void CoreWindowSized(int width, int height) {
+  PlaceTheScreen(width, height);
+  if (Core().presents > 0) BackendShowLastFrame();
+}
+
+const ScreenPlace& CoreScreenPlace(int width, int height) {
+  KitCore& core = Core();
+  if (width != core.place.windowWidth || height != core.place.windowHeight) {
+    PlaceTheScreen(width, height);
+  }
+  return core.place;
+}
+
+void CoreShowEveryFrame(const char* why) {
+  if (!Core().showEveryFrame) Log("every frame is shown: %s", why);
+  Core().showEveryFrame = true;
 }
 
 KitPointer ScreenPixelAt(int windowX, int windowY) {

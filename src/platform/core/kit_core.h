@@ -81,6 +81,12 @@ constexpr int kExitDisplayLost = 2;
 // whenever the user resizes, maximises or restores it. The screen is placed in it (Core().place)
 // and the last frame shown there again; resizing is not a pause.
 void CoreWindowSized(int width, int height);
+// Where a present puts the screen in the `width` x `height` device pixels it writes to: the
+// place the core keeps, brought up to date where the window was resized before the kit said so.
+const ScreenPlace& CoreScreenPlace(int width, int height);
+// Every frame is shown, unchanged or not, from now on: for a window system that needs it, with
+// the reason for the log.
+void CoreShowEveryFrame(const char* why);
 
 // --- Written by each kit ------------------------------------------------------------------------
 

@@ -188,8 +188,7 @@ bool ChoosePresentPath() {
       // Every frame is committed here: weston was seen to stop showing a window's new buffers
       // when they came only now and then after it activated a window that started without the
       // focus.
-      if (!Core().showEveryFrame) Log("every frame is shown on Wayland's shared-memory buffers");
-      Core().showEveryFrame = true;
+      CoreShowEveryFrame("Wayland's shared-memory buffers");
       Log("presenting through wl_shm buffers of the kit's own, converted by the kit: %s%s",
           asked != nullptr ? "SDL_FRAMEBUFFER_ACCELERATION=" : "no GPU would draw: ",
           asked != nullptr ? asked : renderer);
@@ -226,7 +225,7 @@ void ShowBackBuffer() {
   if (kit.path == PresentPath::WindowSurface) {
     SDL_Surface* surface = WindowSurface();
     if (surface == nullptr) return;
-    ScreenPlace place = PlaceScreen(back.width, back.height, surface->w, surface->h);
+    const ScreenPlace& place = CoreScreenPlace(surface->w, surface->h);
     bool fresh = surface != kit.borderedSurface || surface->w != kit.borderedWidth ||
                  surface->h != kit.borderedHeight;
     Convert565Placed(kit.convert, back, static_cast<std::uint32_t*>(surface->pixels),
@@ -251,7 +250,7 @@ void ShowBackBuffer() {
   SDL_UnlockTexture(kit.screenTexture);
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(kit.renderer, &width, &height);
-  ScreenPlace place = PlaceScreen(back.width, back.height, width, height);
+  const ScreenPlace& place = CoreScreenPlace(width, height);
   SDL_Rect screen = {place.left, place.top, back.width * place.scale, back.height * place.scale};
   SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, 255);
   SDL_RenderClear(kit.renderer);

@@ -144,7 +144,7 @@ void ShowWaylandShm(const Format32& convert) {
     if (!b.busy && free == nullptr) free = &b;
   }
   if (free == nullptr) return;  // the compositor holds both: this frame is not shown
-  ScreenPlace place = PlaceScreen(Settings().width, Settings().height, width, height);
+  const ScreenPlace& place = CoreScreenPlace(width, height);
   Convert565Placed(convert, Core().back, free->pixels, wayland.width, place, !free->bordered);
   free->bordered = true;
   wl_surface_set_buffer_scale(wayland.surface, scale);

@@ -26,7 +26,7 @@ void ShowBackBuffer(HDC dc) {
   RECT client;
   GetClientRect(kit.window, &client);
   int width = Settings().width, height = Settings().height;
-  ScreenPlace place = PlaceScreen(width, height, client.right, client.bottom);
+  const ScreenPlace& place = CoreScreenPlace(client.right, client.bottom);
   int shownWidth = width * place.scale, shownHeight = height * place.scale;
   // The black around the screen: four bands, each empty where the screen fills the window.
   int right = place.left + shownWidth, bottom = place.top + shownHeight;
