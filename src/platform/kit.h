@@ -2,6 +2,9 @@
 //
 // The game includes this header only; which kit it gets (the SDL kit on Linux, the Win32 kit on
 // Windows, the web kit in the browser, a fake one for tests) is decided when the binary is linked.
+// Every kit makes the same picture: the kit core behind it (platform/core/kit_core.h, the kits'
+// contract) decodes the sprites with libjpeg, draws everything and the messages (FreeType, over
+// the face the program carries) into one RGB565 back buffer, and paces; a kit only shows it.
 // All calls are made from the one thread that entered WinMain.
 #pragma once
 
@@ -53,7 +56,8 @@ void KitEnd();
 // --- Resources --------------------------------------------------------------------------------
 
 // Loads a JPEG by its file name (the desktop kits read it from the current directory, the page
-// fetches it from beside itself); kNoSprite (with a line in the kit's log) on any failure.
+// fetches it from beside itself), decoded the same way everywhere; kNoSprite (with a line in the
+// kit's log) on any failure.
 SpriteHandle KitLoadSprite(const char* fileName);
 
 // --- Drawing into the back buffer (everything clips to the screen) ----------------------------
@@ -78,7 +82,8 @@ void KitClearMessages();
 
 // --- Presenting and input ---------------------------------------------------------------------
 
-// Draws the overlay over the frame and shows it, paced to the display (60 frames a second).
+// Draws the overlay over the frame (white with a black edge, 16-pixel lines from the top left,
+// the same pixels on every kit) and shows it, paced to the display (60 frames a second).
 void KitPresent();
 // Pointer position in client-area pixels at the moment of the call, not clamped to the window.
 KitPointer KitReadPointer();
