@@ -19,6 +19,8 @@ int waits = 0;
 double clock = 0;
 int shownFrames = 0;
 int repaints = 0;
+ChangedArea lastChanged = {};
+bool framesHeld = false;
 std::function<void()> onShow = [] {};
 std::function<void()> onRepaint = [] {};
 std::string failingStep;
@@ -79,9 +81,11 @@ bool BackendWaitForEvent() {
   return backend::waitForEvent();
 }
 
-void BackendShowFrame(bool) {
+bool BackendShowFrame(bool, const ChangedArea& changed) {
   backend::shownFrames++;
+  backend::lastChanged = changed;
   backend::onShow();
+  return !backend::framesHeld;
 }
 void BackendShowLastFrame() {
   backend::repaints++;

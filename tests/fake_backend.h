@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/changed_area.h"
 #include "platform/core/raster565.h"
 #include "platform/core/rgb565.h"
 
@@ -18,6 +19,8 @@ extern int waits;  // messages waited for so far
 extern double clock;
 extern int shownFrames;
 extern int repaints;                     // the last frame shown again
+extern ChangedArea lastChanged;          // what the last frame shown changed
+extern bool framesHeld;                  // the window system takes no frame: every present fails
 extern std::function<void()> onShow;     // after each frame is shown
 extern std::function<void()> onRepaint;  // after the last frame is shown again
 // Start-up: the step that fails ("" none; "lock": another copy holds it; "no lock": there is

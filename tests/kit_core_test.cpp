@@ -501,7 +501,9 @@ class OwnBackBufferTest : public KitCoreTest {
   void SetUp() override {
     KitCoreTest::SetUp();
     pixels.assign(640 * 480, 0x1234);
+    windowCopy.assign(640 * 480, 0);
     Core().back = {pixels.data(), 640, 480, 640};
+    Core().windowCopy = {windowCopy.data(), 640, 480, 640};
   }
   int Count(std::uint16_t colour) const {
     int n = 0;
@@ -510,6 +512,7 @@ class OwnBackBufferTest : public KitCoreTest {
     return n;
   }
   std::vector<std::uint16_t> pixels;
+  std::vector<std::uint16_t> windowCopy;  // the core's copy of what the window shows
 };
 
 // The window shows the program's first picture as soon as it is drawn: the display is measured
@@ -586,7 +589,6 @@ using FrameScript = std::function<void(int n, SpriteHandle sprite)>;
 struct UnchangedCase {
   const char* name;
   FrameScript frame;
-  bool everyFrameChanges;  // every frame is to be shown, as each may differ from the last
 };
 
 void PrintTo(const UnchangedCase& c, std::ostream* out) {
@@ -617,8 +619,16 @@ class UnchangedFrames : public OwnBackBufferTest {
       return true;
     };
     sprite = KitLoadSprite("ubo1.jpg");
-    backend::onShow = [this] { onScreen = {HashOf(pixels)}; };
-    backend::onRepaint = [this] { repainted = {HashOf(pixels)}; };
+    // The window gets the changed rectangles of each frame shown, and the whole of a repaint.
+    backend::onShow = [this] {
+      Surface565 back = {pixels.data(), 640, 480, 640}, shown = {window.data(), 640, 480, 640};
+      if (!backend::framesHeld) CopyChangedArea(back, shown, backend::lastChanged);
+      onScreen = {HashOf(window)};
+    };
+    backend::onRepaint = [this] {
+      window = pixels;
+      repainted = {HashOf(window)};
+    };
   }
   void TearDown() override {
     backend::onShow = [] {};
@@ -635,6 +645,7 @@ class UnchangedFrames : public OwnBackBufferTest {
     CoreStarted();
     Core().showEveryFrame = everyFrame;
     onScreen = {};
+    window.assign(pixels.size(), 0);
     backend::shownFrames = 0;
   }
   // Runs `frames` frames; the picture on screen after each.
@@ -650,6 +661,7 @@ class UnchangedFrames : public OwnBackBufferTest {
     return pictures;
   }
   SpriteHandle sprite = kNoSprite;
+  std::vector<std::uint16_t> window;  // what the window shows
   Picture onScreen, repainted;
 };
 
@@ -663,7 +675,6 @@ TEST_P(UnchangedFrameTest, OnlyFramesThatChangeAreShownAndTheWindowShowsTheSame)
   int changes = 0;
   for (int n = 1; n < kFrames; n++)
     changes += everyFrame[n] == everyFrame[n - 1] ? 0 : 1;
-  if (GetParam().everyFrameChanges) changes = kFrames - 1;
 
   std::vector<Picture> skipping = Run(GetParam().frame, kFrames, false);
   EXPECT_EQ(backend::shownFrames, kPacerProbeFrames + changes);
@@ -677,74 +688,105 @@ TEST_P(UnchangedFrameTest, OnlyFramesThatChangeAreShownAndTheWindowShowsTheSame)
 INSTANTIATE_TEST_SUITE_P(
     Scripts, UnchangedFrameTest,
     ::testing::Values(
-        UnchangedCase{"IdleWithBlinks", IdleFrame, false},
+        UnchangedCase{"IdleWithBlinks", IdleFrame},
         UnchangedCase{"Pouring",
                       [](int n, SpriteHandle sprite) {
                         IdleFrame(n, sprite);
                         KitDrawSprite(100, n, sprite, true);
-                      },
-                      true},
+                      }},
         // A message shows for one frame: shown with it, and again without it.
         UnchangedCase{"AMessageForOneFrame",
                       [](int n, SpriteHandle sprite) {
                         IdleFrame(n, sprite);
                         if (n == 30) KitPrint("grass %d born\n", n);
-                      },
-                      false},
+                      }},
         // Calls that differ half-way: what came before is drawn late, as if drawn at once.
         UnchangedCase{"DiffersHalfWay",
                       [](int n, SpriteHandle sprite) {
                         IdleFrame(n, sprite);
                         KitDrawLine(0, 479, 639, 0, (n / 20) % 2 == 0 ? 0x0000 : 0xF800, 3);
                         KitDrawRect(200, 100, 260, 160, 0x7BEF, false);
-                      },
-                      false},
+                      }},
         UnchangedCase{"FewerCallsThanBefore",
                       [](int n, SpriteHandle sprite) {
                         IdleFrame(n, sprite);
                         if (n < 40 || n % 50 == 0) KitDrawRect(400, 300, 420, 320, 0xF800, true);
-                      },
-                      false},
-        // Without a first call that covers the screen, a frame draws over the one before (and
-        // a kit's messages may blend over it): it is shown however alike its calls are.
+                      }},
+        // Without a first call that covers the screen, a frame draws over the one before: its
+        // calls tell nothing, but its pixels are compared like any other's.
         UnchangedCase{"NoClear",
                       [](int, SpriteHandle sprite) {
                         KitDrawSprite(3, 10, sprite, false);
                         KitDrawRect(50, 50, 60, 60, 0x07E0, true);
-                      },
-                      true},
+                      }},
         UnchangedCase{"MoreCallsThanAreKept",
                       [](int n, SpriteHandle sprite) {
                         IdleFrame(n, sprite);
                         for (int i = 0; i < 5000; i++)
                           KitDrawLine(i % 640, 479, i % 640, 400, 0x0000, 1);
-                      },
-                      true}),
+                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UnchangedFrames, AFrameAfterAPauseIsShownAndARepaintShowsTheLastFrameShown) {
+// A repaint puts the whole of the last frame; a frame after it, or after a pause, is compared
+// with what the window shows, and shown only where it differs.
+TEST_F(UnchangedFrames, AfterARepaintOrAPauseOnlyWhatChangedIsShown) {
   Run(IdleFrame, 20, false);
   Picture last = onScreen;
   int shown = backend::shownFrames;
+  window.assign(window.size(), 0);  // the window system lost what it showed
   CoreWindowEvent(WindowEvent::Uncovered);
   EXPECT_TRUE(repainted == last) << "the repaint showed another picture than the last one shown";
   IdleFrame(20, sprite);
   KitPresent();
-  EXPECT_EQ(backend::shownFrames, shown + 1) << "the frame after the window was uncovered";
+  EXPECT_EQ(backend::shownFrames, shown) << "the same frame was shown again after the repaint";
 
   Core().focused = false;
   backend::waitForEvent = [] { return Core().focused = true; };
   ASSERT_EQ(KitPumpMessages(), 0);
   IdleFrame(21, sprite);
+  KitDrawRect(600, 400, 610, 420, 0x001F, true);
   KitPresent();
-  EXPECT_EQ(backend::shownFrames, shown + 2) << "the frame after the pause was not shown";
-  IdleFrame(22, sprite);
-  KitPresent();
-  EXPECT_EQ(backend::shownFrames, shown + 2) << "an unchanged frame was shown";
+  ASSERT_EQ(backend::shownFrames, shown + 1) << "the frame after the pause was not shown";
+  ASSERT_EQ(backend::lastChanged.count, 1);
+  EXPECT_EQ(backend::lastChanged.rects[0].left, 600);
+  EXPECT_EQ(backend::lastChanged.rects[0].top, 400);
+  EXPECT_EQ(backend::lastChanged.rects[0].width, 10);
+  EXPECT_EQ(backend::lastChanged.rects[0].height, 20);
+  EXPECT_TRUE(window == pixels);
   std::string told = "unchanged frames are skipped";
   std::size_t first = backend::logFile.find(told);
   EXPECT_NE(first, std::string::npos) << backend::logFile;
   EXPECT_EQ(backend::logFile.find(told, first + 1), std::string::npos) << "said more than once";
+}
+
+// A frame that did not reach the window (the compositor held every buffer) is shown with the
+// next one, whether that changes anything or not, with all that changed since the window's last.
+TEST_F(UnchangedFrames, AFrameThatDidNotReachTheWindowIsShownWithTheNext) {
+  Run(IdleFrame, 5, false);
+  int shown = backend::shownFrames;
+  backend::framesHeld = true;
+  IdleFrame(5, sprite);
+  KitDrawRect(10, 100, 20, 110, 0xF800, true);
+  KitPresent();
+  EXPECT_EQ(backend::shownFrames, shown + 1);
+  IdleFrame(6, sprite);
+  KitDrawRect(10, 100, 20, 110, 0xF800, true);
+  KitDrawRect(500, 300, 510, 310, 0x07E0, true);
+  KitPresent();
+  EXPECT_EQ(backend::shownFrames, shown + 2) << "a changed frame was not tried";
+  backend::framesHeld = false;
+  IdleFrame(7, sprite);
+  KitDrawRect(10, 100, 20, 110, 0xF800, true);
+  KitDrawRect(500, 300, 510, 310, 0x07E0, true);
+  KitPresent();
+  EXPECT_EQ(backend::shownFrames, shown + 3) << "the unchanged frame was skipped: the window "
+                                                "never got the last two";
+  EXPECT_TRUE(window == pixels) << "the window lacks what the held frames changed";
+  IdleFrame(8, sprite);
+  KitDrawRect(10, 100, 20, 110, 0xF800, true);
+  KitDrawRect(500, 300, 510, 310, 0x07E0, true);
+  KitPresent();
+  EXPECT_EQ(backend::shownFrames, shown + 3) << "once shown, the same frame is skipped";
 }
 
 // Frames skipped and frames shown, with a message each: none allocates, once running.
@@ -877,7 +919,10 @@ TEST_F(OwnBackBufferTest, ResizingShowsTheLastFrameAgainSaysTheFactorAndIsNoPaus
   EXPECT_EQ(backend::waits, 0) << "resizing paused it";
   KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
   KitPresent();
-  EXPECT_EQ(backend::shownFrames, shown + 1) << "the next frame was not shown in its new place";
+  EXPECT_EQ(backend::shownFrames, shown) << "the repaint put it whole: the same frame again";
+  KitDrawRect(0, 0, 640, 480, 0x07E0, true);
+  KitPresent();
+  EXPECT_EQ(backend::shownFrames, shown + 1) << "a changed frame was not shown";
 }
 
 }  // namespace

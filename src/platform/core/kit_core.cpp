@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "kit_log.h"
 #include "kit_random.h"
@@ -25,6 +26,8 @@ bool CorePaused() {
 }
 
 namespace {
+
+std::vector<std::uint16_t> windowCopyPixels;  // Core().windowCopy's, made with the window
 
 // Holds the caller while paused, blocked on the window system: no frame runs, no time is spent.
 void HoldWhilePaused() {
@@ -47,27 +50,30 @@ void HoldWhilePaused() {
 
 // The first frame is shown kPacerProbeFrames times, and the times those presents return decide
 // whether the display paces: the window shows the program's first picture at once, instead of
-// blank frames while the display is measured.
-void ShowFirstFrameMeasuringTheDisplay(KitCore& core) {
+// blank frames while the display is measured. True if one of them reached the window.
+bool ShowFirstFrameMeasuringTheDisplay(KitCore& core) {
   double presentEnds[kPacerProbeFrames];
+  bool reached = false;
   for (int i = 0; i < kPacerProbeFrames; i++) {
-    BackendShowFrame(true);
+    reached = BackendShowFrame(true, core.changed) || reached;
     presentEnds[i] = BackendNow();
     if (i == 0) Log("first frame shown");
   }
   TellOfRefusedSprites();
   PacerStart(core.pacer, presentEnds);
+  return reached;
 }
 
 // Every later frame: shown when the pacer says, or at the display's refresh.
-void ShowPacedFrame(KitCore& core) {
+bool ShowPacedFrame(KitCore& core) {
   bool followDisplay = core.pacer.followDisplay && !core.unpaced;
   if (!followDisplay && !core.unpaced) {
     double now = BackendNow(), due = PacerFrameDue(core.pacer, now);
     if (due > now) BackendSleepUntil(due);
   }
-  BackendShowFrame(followDisplay);
+  bool reached = BackendShowFrame(followDisplay, core.changed);
   PacerPresented(core.pacer, BackendNow());
+  return reached;
 }
 
 // A frame the same as the last one shown is not shown again (the window still shows it), but it
@@ -153,11 +159,6 @@ const ScreenPlace& CoreScreenPlace(int width, int height) {
   return core.place;
 }
 
-void CoreShowEveryFrame(const char* why) {
-  if (!Core().showEveryFrame) Log("every frame is shown: %s", why);
-  Core().showEveryFrame = true;
-}
-
 KitPointer ScreenPixelAt(int windowX, int windowY) {
   const ScreenPlace& place = Core().place;
   int scale = std::max(place.scale, 1);
@@ -181,26 +182,44 @@ int KitPumpMessages() {
   return core.closed ? 1 : 0;
 }
 
+namespace {
+
+// What the finished frame changes in the window: all of it until a frame has reached the window,
+// every frame where all are shown, and where there are no pixels to compare.
+void FindWhatChanged(KitCore& core) {
+  if (core.shown == 0 || core.showEveryFrame || core.back.pixels == nullptr)
+    core.changed = WholeScreen(core.back);
+  else
+    FindChangedArea(core.back, core.windowCopy, core.changed);
+}
+
+}  // namespace
+
 void KitPresent() {
   KitCore& core = Core();
   if (!core.initialised) return;
   const OverlayText& messages = MessagesToShow();
-  bool unchanged = core.presents > 0 && !core.showNext && !core.showEveryFrame &&
-                   FrameRepeatsLastShown() && MessagesAsLastShown(messages);
-  if (unchanged) {
-    SkipUnchangedFrame(core);
-  } else {
+  bool repeated = core.presents > 0 && !core.showNext && !core.showEveryFrame &&
+                  FrameRepeatsLastShown() && MessagesAsLastShown(messages);
+  bool reached = true;
+  core.changed.count = 0;
+  if (!repeated) {
     DrawFrame();
     DrawOverlayLines(messages, core.back);
     MessagesShown(messages);
-    if (core.presents == 0)
-      ShowFirstFrameMeasuringTheDisplay(core);
-    else
-      ShowPacedFrame(core);
-    core.shown++;
+    FindWhatChanged(core);
+  }
+  if (core.changed.count == 0) {
+    SkipUnchangedFrame(core);
+  } else {
+    reached = core.presents == 0 ? ShowFirstFrameMeasuringTheDisplay(core) : ShowPacedFrame(core);
+    if (reached) {
+      CopyChangedArea(core.back, core.windowCopy, core.changed);
+      core.shown++;
+    }
   }
   FrameDone();
-  core.showNext = false;
+  core.showNext = !reached;  // what did not reach the window is shown with the next frame
   core.presents++;
 }
 
@@ -220,6 +239,9 @@ void ReleaseEverything() {
   OverlayGlyphsClose();
   FreeSprites();
   core.back = {};
+  core.windowCopy = {};
+  windowCopyPixels.clear();
+  windowCopyPixels.shrink_to_fit();
   core.initialised = false;
   CloseLog();
   BackendReleaseSingleCopy();
@@ -254,6 +276,8 @@ int KitInit() {
     ReleaseEverything();
     return -1;
   }
+  windowCopyPixels.assign(static_cast<std::size_t>(core.back.width) * core.back.height, 0);
+  core.windowCopy = {windowCopyPixels.data(), core.back.width, core.back.height, core.back.width};
   char face[1024] = "";
   OverlayGlyphsOpen(BackendSystemOverlayFace(face, sizeof face) ? face : nullptr, Settings().width);
   BackendShowWindow();

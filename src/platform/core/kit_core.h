@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "changed_area.h"
 #include "convert565.h"
 #include "frame_pacer.h"
 #include "overlay_text.h"
@@ -20,15 +21,18 @@ struct KitCore {
   bool closed;   // the window has been closed, or the system is going away
   bool focused;  // the window system says the window is the active one
   bool minimised;
-  Surface565 back;    // the kit's back buffer everything draws into; null outside KitInit..KitEnd
-  ScreenPlace place;  // where the screen is shown in the window, as large as it fits
+  Surface565 back;  // the kit's back buffer everything draws into; null outside KitInit..KitEnd
+  Surface565 windowCopy;  // the core's copy of what the window shows, the back buffer's size
+  ChangedArea changed;    // what the frame being shown changes in the window
+  ScreenPlace place;      // where the screen is shown in the window, as large as it fits
   FramePacer pacer;
   unsigned long long presents;  // frames made since KitInit; the first one measures the display
-  unsigned long long shown;     // of them, those shown: the others repeated the last one shown
-  bool showNext;                // the next frame is shown even if unchanged (after a pause, say)
-  bool showEveryFrame;          // QUILLOMARSH_SHOW_EVERY_FRAME: unchanged frames are shown too
-  bool toldSkipping;            // the log has said that unchanged frames are skipped
-  bool unpaced;                 // benchmarks: frames as fast as they come
+  unsigned long long shown;     // of them, those that reached the window: the others changed
+                                // nothing, or found no buffer free
+  bool showNext;        // the next frame is compared even if its drawing calls repeat the last
+  bool showEveryFrame;  // QUILLOMARSH_SHOW_EVERY_FRAME: every frame is shown, and whole
+  bool toldSkipping;    // the log has said that unchanged frames are skipped
+  bool unpaced;         // benchmarks: frames as fast as they come
 };
 
 KitCore& Core();
@@ -84,9 +88,6 @@ void CoreWindowSized(int width, int height);
 // Where a present puts the screen in the `width` x `height` device pixels it writes to: the
 // place the core keeps, brought up to date where the window was resized before the kit said so.
 const ScreenPlace& CoreScreenPlace(int width, int height);
-// Every frame is shown, unchanged or not, from now on: for a window system that needs it, with
-// the reason for the log.
-void CoreShowEveryFrame(const char* why);
 
 // --- Written by each kit ------------------------------------------------------------------------
 
@@ -120,12 +121,17 @@ void BackendShowWindow();
 void BackendPollEvents();
 // Waits for one window message and handles it. False if the window system went away.
 bool BackendWaitForEvent();
-// Shows the last frame shown again, as it was (the back buffer still holds it while paused).
+// Puts the whole back buffer and the black around it into the window again: what it shows was
+// uncovered, restored or resized (the back buffer holds the last frame while paused).
 void BackendShowLastFrame();
-// Shows the back buffer. When the pacer follows the display, it waits for the refresh itself
-// (the first frame is shown so several times over, to measure the display); otherwise it must
-// not wait for one, as the pacer's own clock then holds the frames at 60 a second.
-void BackendShowFrame(bool followDisplay);
+// Shows the back buffer where `changed` says it differs from what the window shows (the
+// rectangles in screen pixels, enlarged and placed by CoreScreenPlace; a new window surface or
+// buffer is put whole, black border and all). When the pacer follows the display, it waits for
+// the refresh itself (the first frame is shown so several times over, to measure the display);
+// otherwise it must not wait for one, as the pacer's own clock then holds the frames at 60 a
+// second. False where the frame did not reach the window (the compositor holds every buffer):
+// the core then shows what changed at the next frame, changed since or not.
+bool BackendShowFrame(bool followDisplay, const ChangedArea& changed);
 // Seconds on a steady clock of the kit's, and a wait until a time on it.
 double BackendNow();
 void BackendSleepUntil(double seconds);

@@ -64,7 +64,9 @@ bool BackendWaitForEvent() {
 }
 
 void BackendShowLastFrame() {}
-void BackendShowFrame(bool) {}
+bool BackendShowFrame(bool, const ChangedArea&) {
+  return true;
+}
 
 double BackendNow() {
   return std::chrono::duration<double>(Clock::now() - clockStart).count();

@@ -185,10 +185,6 @@ bool ChoosePresentPath() {
       // releasing it unloads Mesa's EGL and DRI driver (LLVM stays: it is never unloaded).
       SDL_GL_UnloadLibrary();
       kit.convert = {16, 8, 0, 0};
-      // Every frame is committed here: weston was seen to stop showing a window's new buffers
-      // when they came only now and then after it activated a window that started without the
-      // focus.
-      CoreShowEveryFrame("Wayland's shared-memory buffers");
       Log("presenting through wl_shm buffers of the kit's own, converted by the kit: %s%s",
           asked != nullptr ? "SDL_FRAMEBUFFER_ACCELERATION=" : "no GPU would draw: ",
           asked != nullptr ? asked : renderer);
@@ -215,39 +211,57 @@ bool ChoosePresentPath() {
   return true;
 }
 
-void ShowBackBuffer() {
+namespace {
+
+// The window surface: a new one (SDL makes one for each window size) or a window to be put again
+// whole, black border and all; else only the changed rectangles, converted and put.
+bool ShowOnWindowSurface(const ChangedArea* changed) {
+  State& kit = Kit();
+  SDL_Surface* surface = WindowSurface();
+  if (surface == nullptr) return false;
+  const ScreenPlace& place = CoreScreenPlace(surface->w, surface->h);
+  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+  int pitch = surface->pitch / 4;
+  bool fresh = surface != kit.borderedSurface || surface->w != kit.borderedWidth ||
+               surface->h != kit.borderedHeight;
+  if (fresh || changed == nullptr) {
+    Convert565Placed(kit.convert, Core().back, pixels, pitch, place, true);
+    kit.borderedSurface = surface;
+    kit.borderedWidth = surface->w;
+    kit.borderedHeight = surface->h;
+    return SDL_UpdateWindowSurface(kit.window) == 0;
+  }
+  // Cut to the window here: SDL 2.26 clips a rectangle with a negative origin wrongly.
+  SDL_Rect rects[kMaxChangedRects];
+  int count = 0;
+  for (int i = 0; i < changed->count; i++) {
+    PixelRect device = InWindow(place, changed->rects[i]);
+    if (device.width <= 0 || device.height <= 0) continue;
+    Convert565Rect(kit.convert, Core().back, pixels, pitch, place, changed->rects[i]);
+    rects[count++] = {device.left, device.top, device.width, device.height};
+  }
+  return count == 0 || SDL_UpdateWindowSurfaceRects(kit.window, rects, count) == 0;
+}
+
+// SDL's renderer: the changed rectangles (all of it where `changed` is null) brought up to date
+// in the screen's texture, then the texture drawn in its place on black.
+bool ShowThroughRenderer(const ChangedArea* changed) {
   State& kit = Kit();
   const Surface565& back = Core().back;
-  if (kit.path == PresentPath::WaylandShm) {
-    ShowWaylandShm(kit.convert);
-    return;
+  ChangedArea whole = WholeScreen(back);
+  const ChangedArea& update = changed != nullptr ? *changed : whole;
+  for (int i = 0; i < update.count; i++) {
+    const PixelRect& r = update.rects[i];
+    SDL_Rect rect = {r.left, r.top, r.width, r.height};
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(kit.screenTexture, &rect, &texels, &pitch) != 0) return false;
+    Surface565 part = {back.pixels + static_cast<std::ptrdiff_t>(r.top) * back.pitch + r.left,
+                       r.width, r.height, back.pitch};
+    Convert565Scaled(kit.convert, part, static_cast<std::uint32_t*>(texels), pitch / 4, r.width,
+                     r.height, 1);
+    SDL_UnlockTexture(kit.screenTexture);
   }
-  if (kit.path == PresentPath::WindowSurface) {
-    SDL_Surface* surface = WindowSurface();
-    if (surface == nullptr) return;
-    const ScreenPlace& place = CoreScreenPlace(surface->w, surface->h);
-    bool fresh = surface != kit.borderedSurface || surface->w != kit.borderedWidth ||
-                 surface->h != kit.borderedHeight;
-    Convert565Placed(kit.convert, back, static_cast<std::uint32_t*>(surface->pixels),
-                     surface->pitch / 4, place, fresh);
-    if (fresh) {
-      kit.borderedSurface = surface;
-      kit.borderedWidth = surface->w;
-      kit.borderedHeight = surface->h;
-      SDL_UpdateWindowSurface(kit.window);
-      return;
-    }
-    // Only the screen is put again: the black around it is already there.
-    SDL_Rect screen = {place.left, place.top, back.width * place.scale, back.height * place.scale};
-    SDL_UpdateWindowSurfaceRects(kit.window, &screen, 1);
-    return;
-  }
-  void* texels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(kit.screenTexture, nullptr, &texels, &pitch) != 0) return;
-  Convert565Scaled(kit.convert, back, static_cast<std::uint32_t*>(texels), pitch / 4, back.width,
-                   back.height, 1);
-  SDL_UnlockTexture(kit.screenTexture);
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(kit.renderer, &width, &height);
   const ScreenPlace& place = CoreScreenPlace(width, height);
@@ -256,6 +270,21 @@ void ShowBackBuffer() {
   SDL_RenderClear(kit.renderer);
   SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, &screen);
   SDL_RenderPresent(kit.renderer);  // waits for the refresh where vsync is real and asked for
+  return true;
+}
+
+}  // namespace
+
+bool ShowBackBuffer(const ChangedArea* changed) {
+  switch (Kit().path) {
+    case PresentPath::WaylandShm:
+      return ShowWaylandShm(Kit().convert, changed);
+    case PresentPath::WindowSurface:
+      return ShowOnWindowSurface(changed);
+    case PresentPath::Renderer:
+      break;
+  }
+  return ShowThroughRenderer(changed);
 }
 
 }  // namespace sdlkit
@@ -271,7 +300,7 @@ void BackendSleepUntil(double seconds) {
       std::chrono::duration_cast<sdlkit::Clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
-void BackendShowFrame(bool followDisplay) {
+bool BackendShowFrame(bool followDisplay, const ChangedArea& changed) {
   sdlkit::State& kit = sdlkit::Kit();
   // Vsync only while the display paces: elsewhere a present that waits for a 50 Hz refresh would
   // hold the simulation below the pacer's 60 Hz.
@@ -280,5 +309,5 @@ void BackendShowFrame(bool followDisplay) {
     kit.vsync = followDisplay;
     Log("vsync %s", followDisplay ? "on" : "off: the kit's own clock paces");
   }
-  sdlkit::ShowBackBuffer();
+  return sdlkit::ShowBackBuffer(&changed);
 }

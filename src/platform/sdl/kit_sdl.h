@@ -47,13 +47,16 @@ bool MakeWindowIcon();
 void WindowPixels(int& width, int& height, int& scale);
 
 bool OpenWaylandShm();
-void ShowWaylandShm(const Format32& convert);
+// Shows the changed rectangles (the whole screen, border and all, where `changed` is null);
+// false where the compositor holds every buffer.
+bool ShowWaylandShm(const Format32& convert, const ChangedArea* changed);
 void CloseWaylandShm();
 
 // Chooses and sets up the present path, and logs which and why; false if neither can be had.
 bool ChoosePresentPath();
-// Shows the back buffer as it is, by the chosen path: each frame, and again for a window
-// uncovered while no frames run.
-void ShowBackBuffer();
+// Shows the back buffer by the chosen path where `changed` says it changed: each frame; or
+// whole, black border and all, where `changed` is null: a window uncovered, restored or resized.
+// False where the frame did not reach the window.
+bool ShowBackBuffer(const ChangedArea* changed);
 
 }  // namespace sdlkit

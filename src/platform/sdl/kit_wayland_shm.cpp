@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include <SDL_syswm.h>
@@ -18,12 +17,20 @@
 namespace sdlkit {
 namespace {
 
+// A buffer is shown up to date: before it is attached again it catches up with what changed
+// since it was last attached (its age, in rectangles).
 struct ShmBuffer {
   wl_buffer* buffer = nullptr;
   std::uint32_t* pixels = nullptr;
-  bool busy = false;      // the compositor holds it until it says it is done
-  bool bordered = false;  // the black around the screen is written (once, when it is made)
+  bool busy = false;  // the compositor holds it until it says it is done
+  bool whole =
+      true;  // it is new, or behind by more than it can list: converted whole, border and all
+  ChangedArea behind;  // the screen's rectangles changed since it was last attached
 };
+
+// Two buffers, and a third for when the compositor holds both (it may keep the one it shows and
+// the one it is about to show).
+constexpr int kBuffers = 3;
 
 struct WaylandShm {
   wl_display* display = nullptr;
@@ -35,7 +42,7 @@ struct WaylandShm {
   void* memory = nullptr;
   std::size_t bytes = 0;
   int width = 0, height = 0;  // of the buffers, in device pixels
-  ShmBuffer buffers[2];
+  ShmBuffer buffers[kBuffers];
 };
 
 WaylandShm wayland;
@@ -67,13 +74,13 @@ void FreeBuffers() {
   wayland.width = wayland.height = 0;
 }
 
-// Two frames of the window's size in device pixels, in one pool.
+// The frames of the window's size in device pixels, in one pool.
 bool MakeBuffers(int width, int height) {
   FreeBuffers();
   wayland.width = width;
   wayland.height = height;
   std::size_t frame = static_cast<std::size_t>(wayland.width) * wayland.height * 4;
-  wayland.bytes = 2 * frame;
+  wayland.bytes = kBuffers * frame;
   wayland.fd = memfd_create("quillomarsh-frames", MFD_CLOEXEC);
   if (wayland.fd < 0 || ftruncate(wayland.fd, static_cast<off_t>(wayland.bytes)) != 0) {
     FreeBuffers();
@@ -86,7 +93,7 @@ bool MakeBuffers(int width, int height) {
     return false;
   }
   wl_shm_pool* pool = wl_shm_create_pool(wayland.shm, wayland.fd, static_cast<int>(wayland.bytes));
-  for (int i = 0; i < 2; i++) {
+  for (int i = 0; i < kBuffers; i++) {
     ShmBuffer& b = wayland.buffers[i];
     b.buffer = wl_shm_pool_create_buffer(pool, static_cast<int>(i * frame), wayland.width,
                                          wayland.height, wayland.width * 4, WL_SHM_FORMAT_XRGB8888);
@@ -95,6 +102,31 @@ bool MakeBuffers(int width, int height) {
   }
   wl_shm_pool_destroy(pool);
   return true;
+}
+
+// The rectangles a buffer has yet to catch up with: those it lacked and those just changed.
+void FallBehind(ShmBuffer& b, const ChangedArea& changed) {
+  if (b.whole) return;
+  if (b.behind.count + changed.count > kMaxChangedRects) {
+    b.whole = true;
+    return;
+  }
+  std::copy(changed.rects, changed.rects + changed.count, b.behind.rects + b.behind.count);
+  b.behind.count += changed.count;
+}
+
+// Damage in the buffer's own pixels where the surface takes it (wl_surface 4), else in the
+// surface's coordinates, rounded out.
+void Damage(const PixelRect& device, int scale) {
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wayland.surface)) >=
+      WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(wayland.surface, device.left, device.top, device.width, device.height);
+    return;
+  }
+  int left = device.left / scale, top = device.top / scale;
+  wl_surface_damage(wayland.surface, left, top,
+                    (device.left + device.width + scale - 1) / scale - left,
+                    (device.top + device.height + scale - 1) / scale - top);
 }
 
 }  // namespace
@@ -133,26 +165,49 @@ bool OpenWaylandShm() {
   return true;
 }
 
-void ShowWaylandShm(const Format32& convert) {
-  if (wayland.shm == nullptr) return;
+bool ShowWaylandShm(const Format32& convert, const ChangedArea* changed) {
+  if (wayland.shm == nullptr) return false;
   int width = 0, height = 0, scale = 1;
   WindowPixels(width, height, scale);
-  if ((width != wayland.width || height != wayland.height) && !MakeBuffers(width, height)) return;
+  if ((width != wayland.width || height != wayland.height) && !MakeBuffers(width, height))
+    return false;
   wl_display_dispatch_queue_pending(wayland.display, wayland.queue);  // buffers given back
   ShmBuffer* free = nullptr;
   for (ShmBuffer& b : wayland.buffers) {
     if (!b.busy && free == nullptr) free = &b;
   }
-  if (free == nullptr) return;  // the compositor holds both: this frame is not shown
+  if (free == nullptr) return false;  // the compositor holds them all: this frame waits
+  if (changed != nullptr) {
+    for (ShmBuffer& b : wayland.buffers)
+      FallBehind(b, *changed);
+  }
   const ScreenPlace& place = CoreScreenPlace(width, height);
-  Convert565Placed(convert, Core().back, free->pixels, wayland.width, place, !free->bordered);
-  free->bordered = true;
+  const Surface565& back = Core().back;
+  bool whole = free->whole || changed == nullptr;
+  if (whole) {
+    Convert565Placed(convert, back, free->pixels, wayland.width, place, true);
+  } else {
+    for (int i = 0; i < free->behind.count; i++)
+      Convert565Rect(convert, back, free->pixels, wayland.width, place, free->behind.rects[i]);
+  }
+  free->whole = false;
+  free->behind.count = 0;
   wl_surface_set_buffer_scale(wayland.surface, scale);
   wl_surface_attach(wayland.surface, free->buffer, 0, 0);
-  wl_surface_damage(wayland.surface, 0, 0, INT_MAX, INT_MAX);
+  // The compositor's picture is the last buffer attached, which was up to date then: what
+  // changed since is the damage.
+  if (whole) {
+    Damage({0, 0, wayland.width, wayland.height}, scale);
+  } else {
+    for (int i = 0; i < changed->count; i++) {
+      PixelRect device = InWindow(place, changed->rects[i]);
+      if (device.width > 0 && device.height > 0) Damage(device, scale);
+    }
+  }
   wl_surface_commit(wayland.surface);
   free->busy = true;
   wl_display_flush(wayland.display);
+  return true;
 }
 
 void CloseWaylandShm() {

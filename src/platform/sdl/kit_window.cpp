@@ -197,7 +197,7 @@ bool BackendWaitForEvent() {
 }
 
 void BackendShowLastFrame() {
-  sdlkit::ShowBackBuffer();
+  sdlkit::ShowBackBuffer(nullptr);
 }
 
 void BackendShutdown() {

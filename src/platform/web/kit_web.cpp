@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "platform/core/changed_area.h"
 #include "platform/core/convert565.h"
 #include "platform/kit.h"
 
@@ -32,8 +33,12 @@ EM_JS(void, PageStart, (PageInput * input, int width, int height),
 EM_ASYNC_JS(int, PageTakeLock, (const char* name),
             { return await Quillomarsh.takeLock(UTF8ToString(name)); });
 
-EM_JS(void, PageShow, (const std::uint32_t* pixels, int width, int height),
-      { Quillomarsh.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
+// Puts the converted pixels of `count` rectangles (left, top, width, height each) on the canvas.
+EM_JS(void, PageShow,
+      (const std::uint32_t* pixels, int width, int height, const int* rects, int count), {
+        Quillomarsh.show(HEAPU8.subarray(pixels, pixels + width * height * 4),
+                         HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
+      });
 
 EM_ASYNC_JS(void, PageNextFrame, (), { await Quillomarsh.nextFrame(); });
 
@@ -41,12 +46,22 @@ EM_ASYNC_JS(void, PageWaitForChange, (), { await Quillomarsh.waitForChange(); })
 
 EM_ASYNC_JS(void, PageSleep, (double milliseconds), { await Quillomarsh.sleep(milliseconds); });
 
-// RGB565 to the canvas's RGBA (bytes R, G, B, A in memory), each channel's top bits repeated into
-// its low ones, as a 16-bit screen shows it.
-void ConvertBackBuffer() {
+// The changed rectangles of the RGB565 back buffer to the canvas's RGBA (bytes R, G, B, A in
+// memory), each channel's top bits repeated into its low ones, as a 16-bit screen shows it, and
+// put on the canvas.
+void ShowChanged(const ChangedArea& changed) {
   constexpr Format32 kRgbaInMemory = {0, 8, 16, 0xFF000000u};
-  Surface565 back{backPixels, 640, 480, 640};
-  Convert565Scaled(kRgbaInMemory, back, canvasPixels, 640, 640, 480, 1);
+  constexpr ScreenPlace kCanvas = {1, 0, 0, 640, 480};
+  int rects[kMaxChangedRects * 4];
+  for (int i = 0; i < changed.count; i++) {
+    const PixelRect& r = changed.rects[i];
+    Convert565Rect(kRgbaInMemory, Core().back, canvasPixels, 640, kCanvas, r);
+    rects[4 * i] = r.left;
+    rects[4 * i + 1] = r.top;
+    rects[4 * i + 2] = r.width;
+    rects[4 * i + 3] = r.height;
+  }
+  PageShow(canvasPixels, 640, 480, rects, changed.count);
 }
 
 }  // namespace
@@ -70,9 +85,8 @@ bool BackendWaitForEvent() {
   return true;
 }
 
-void BackendShowFrame(bool followDisplay) {
-  webkit::ConvertBackBuffer();
-  webkit::PageShow(webkit::canvasPixels, 640, 480);
+bool BackendShowFrame(bool followDisplay, const ChangedArea& changed) {
+  webkit::ShowChanged(changed);
   // The browser shows the canvas at its next animation frame; where those come at 60 Hz they
   // pace the program, and elsewhere the pacer's own clock does, between them. Either way the
   // browser gets its turn here, to paint and take input, even after a late frame that left the
@@ -81,6 +95,7 @@ void BackendShowFrame(bool followDisplay) {
     webkit::PageNextFrame();
   else
     webkit::PageSleep(0);
+  return true;
 }
 
 double BackendNow() {

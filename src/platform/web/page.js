@@ -145,14 +145,17 @@ var Quillomarsh = (function () {
         });
       });
     },
-    show: function (pixels) {
+    // Puts the changed rectangles (left, top, width, height, each) of the converted frame.
+    show: function (pixels, rects) {
       framesShown++;
       // The converted frame is put straight from the program's memory, without a copy of its
       // own; the view is made again only if the memory it looks at moves.
       if (image === null || image.data.buffer !== pixels.buffer || image.data.byteOffset !== pixels.byteOffset) {
         image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), width, height);
       }
-      context.putImageData(image, 0, 0);
+      for (var i = 0; i < rects.length; i += 4) {
+        context.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+      }
     },
     nextFrame: function () {
       // The main thread's time for the frame just made: game, conversion and drawing.

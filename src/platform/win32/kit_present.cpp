@@ -21,12 +21,35 @@ void WaitForCompositor() {
 
 namespace winkit {
 
-void ShowBackBuffer(HDC dc) {
+namespace {
+
+// One screen rectangle of the back buffer into its place, enlarged pixel by pixel.
+void PutRect(HDC dc, const ScreenPlace& place, const PixelRect& r) {
+  State& kit = Kit();
+  int scale = place.scale;
+  int left = place.left + r.left * scale, top = place.top + r.top * scale;
+  if (scale == 1) {
+    BitBlt(dc, left, top, r.width, r.height, kit.memoryDc, r.left, r.top, SRCCOPY);
+    return;
+  }
+  SetStretchBltMode(dc, COLORONCOLOR);  // never blended
+  StretchBlt(dc, left, top, r.width * scale, r.height * scale, kit.memoryDc, r.left, r.top, r.width,
+             r.height, SRCCOPY);
+}
+
+}  // namespace
+
+void ShowBackBuffer(HDC dc, const ChangedArea* changed) {
   State& kit = Kit();
   RECT client;
   GetClientRect(kit.window, &client);
-  int width = Settings().width, height = Settings().height;
   const ScreenPlace& place = CoreScreenPlace(client.right, client.bottom);
+  if (changed != nullptr) {
+    for (int i = 0; i < changed->count; i++)
+      PutRect(dc, place, changed->rects[i]);
+    return;
+  }
+  int width = Settings().width, height = Settings().height;
   int shownWidth = width * place.scale, shownHeight = height * place.scale;
   // The black around the screen: four bands, each empty where the screen fills the window.
   int right = place.left + shownWidth, bottom = place.top + shownHeight;
@@ -34,13 +57,7 @@ void ShowBackBuffer(HDC dc) {
   PatBlt(dc, 0, bottom, client.right, client.bottom - bottom, BLACKNESS);
   PatBlt(dc, 0, place.top, place.left, shownHeight, BLACKNESS);
   PatBlt(dc, right, place.top, client.right - right, shownHeight, BLACKNESS);
-  if (place.scale == 1) {
-    BitBlt(dc, place.left, place.top, width, height, kit.memoryDc, 0, 0, SRCCOPY);  // 1:1
-    return;
-  }
-  SetStretchBltMode(dc, COLORONCOLOR);  // enlarged pixel by pixel, never blended
-  StretchBlt(dc, place.left, place.top, shownWidth, shownHeight, kit.memoryDc, 0, 0, width, height,
-             SRCCOPY);
+  PutRect(dc, place, {0, 0, width, height});
 }
 
 }  // namespace winkit
@@ -69,13 +86,16 @@ void BackendSleepUntil(double seconds) {
   }
 }
 
-void BackendShowFrame(bool followDisplay) {
+bool BackendShowFrame(bool followDisplay, const ChangedArea& changed) {
   winkit::State& kit = winkit::Kit();
-  GdiFlush();  // the overlay's text is in the pixels before they are shown
   if (followDisplay) WaitForCompositor();
-  if (kit.window == nullptr) return;
+  if (kit.window == nullptr) return false;
   HDC dc = GetDC(kit.window);
-  winkit::ShowBackBuffer(dc);
+  if (dc == nullptr) return false;
+  // A window that has never been put whole (its first frame) gets its border too.
+  winkit::ShowBackBuffer(dc, kit.bordered ? &changed : nullptr);
+  kit.bordered = true;
   ReleaseDC(kit.window, dc);
-  GdiFlush();  // the next frame writes the pixels directly
+  GdiFlush();  // the blits are done before the next frame writes the pixels directly
+  return true;
 }

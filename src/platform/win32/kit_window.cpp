@@ -191,6 +191,7 @@ void DestroyTheWindow() {
   kit.backBitmap = nullptr;
   kit.timer = nullptr;
   kit.fullScreenMode = false;
+  kit.bordered = false;
 }
 
 void Dispatch(const MSG& message) {
@@ -225,7 +226,8 @@ void BackendShowLastFrame() {
   State& kit = Kit();
   if (kit.window == nullptr) return;
   HDC dc = GetDC(kit.window);
-  winkit::ShowBackBuffer(dc);
+  winkit::ShowBackBuffer(dc, nullptr);
+  kit.bordered = true;
   ReleaseDC(kit.window, dc);
 }
 
