@@ -495,6 +495,34 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
   }
   EXPECT_EQ(wrong, 0) << "device pixels that are not their screen pixel at " << scale << "x";
   EXPECT_EQ(notBlack, 0) << "pixels around the screen that are not black";
+  // Another window passing over all of it, the black around the screen too, leaves it as it was
+  // (the pointer sprite may have blinked in between).
+  {
+    OtherWindow other(display);
+    other.Cover(window);
+    ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return !(s.At(1, 1) == kBlack); }))
+        << "the other window never covered it";
+    other.Uncover();
+    int pointerX = left + 300 * scale, pointerY = top + 250 * scale;
+    auto asBefore = [&](const Screenshot& s) {
+      for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+          bool nearPointer =
+              std::abs(x - pointerX) < 40 * scale && std::abs(y - pointerY) < 40 * scale;
+          if (!nearPointer && !(s.At(x, y) == large.At(x, y))) return false;
+        }
+      }
+      return true;
+    };
+    EXPECT_TRUE(WaitFor(5s, asBefore)) << "the uncovered window is not put whole, border and all";
+    if (HasFailure()) last.SavePng(std::string(E2E_OUTPUT_DIR) + "/uncovered-enlarged.png");
+  }
+  window.Focus();
+  window.MovePointer(left + 300 * scale, top + 250 * scale);
+  pauses = Occurrences(program->Log(), "paused");
+  ASSERT_TRUE(WaitForCondition(5s, [&] {
+    return Occurrences(program->Log(), "resumed") == pauses;
+  })) << "it did not run on once it had the focus again";
   // The log tells of each new factor.
   if (scale > 1) {
     EXPECT_TRUE(program->WaitForLog("the screen is shown at " + std::to_string(scale) + "x in a " +

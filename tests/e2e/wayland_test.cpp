@@ -293,6 +293,43 @@ TEST_P(WaylandTest, AnotherClientTakingTheFocusPausesItUntilItIsClicked) {
       << "it did not run again once clicked";
 }
 
+// Unchanged frames are skipped on Wayland too, and a frame the compositor could not take yet is
+// shown with the next: start after start, with the focus at start and with another client taking
+// it as the window appears, the window follows the pointer once it has the focus.
+TEST_P(WaylandTest, StartAfterStartTheWindowShowsNewFramesAfterSkippingUnchangedOnes) {
+  constexpr int kStarts = 20;  // each scale: 40 in all
+  for (int start = 0; start < kStarts; start++) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    bool focusTaken = start % 2 == 1;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    if (focusTaken) {
+      pid_t other = fork();
+      if (other == 0) {
+        setenv("WAYLAND_DISPLAY", weston->socket().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        execlp("weston-flower", "weston-flower", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      bool paused = program->WaitForLog("paused: window inactive", 20s);
+      kill(other, SIGTERM);
+      waitpid(other, nullptr, 0);
+      ASSERT_TRUE(paused) << program->Log();
+      // Clicked with the right button, which removes nothing where there is nothing: it has the
+      // focus again, and runs.
+      MoveTo(620, 460);
+      output.PressButton(kRight);
+      output.ReleaseButton(kRight);
+      EXPECT_TRUE(program->WaitForLog("resumed", 20s)) << "it did not run again once clicked";
+    }
+    EXPECT_TRUE(program->WaitForLog("unchanged frames are skipped", 20s)) << program->Log();
+    int x = 150 + 20 * start, y = 200 + 5 * start;
+    ASSERT_NO_FATAL_FAILURE(PointAt(x, y));
+    program.reset();
+    ASSERT_TRUE(WaitFor(20s, [&](const Screenshot& s) { return FindScreen(s, scale()).x < 0; }))
+        << "the window stayed after its program ended";
+  }
+}
+
 TEST_P(WaylandTest, ClosedItExitsWithZeroAndASecondCopyExitsWithMinusOne) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(program->WaitForLog("first frame shown", 20s));

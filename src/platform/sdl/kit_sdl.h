@@ -50,6 +50,9 @@ bool OpenWaylandShm();
 // Shows the changed rectangles (the whole screen, border and all, where `changed` is null);
 // false where the compositor holds every buffer.
 bool ShowWaylandShm(const Format32& convert, const ChangedArea* changed);
+// Commits the window's surface as it is, with no new buffer: what waits for a commit (an
+// acknowledged configure, the decorations' subsurfaces) takes effect.
+void CommitWaylandSurface();
 void CloseWaylandShm();
 
 // Chooses and sets up the present path, and logs which and why; false if neither can be had.

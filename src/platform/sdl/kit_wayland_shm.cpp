@@ -210,6 +210,12 @@ bool ShowWaylandShm(const Format32& convert, const ChangedArea* changed) {
   return true;
 }
 
+void CommitWaylandSurface() {
+  if (wayland.surface == nullptr) return;
+  wl_surface_commit(wayland.surface);
+  wl_display_flush(wayland.display);
+}
+
 void CloseWaylandShm() {
   FreeBuffers();
   if (wayland.shm != nullptr) wl_shm_destroy(wayland.shm);

@@ -175,6 +175,10 @@ void HandleEvent(const SDL_Event& event) {
     default:
       break;
   }
+  // A change of the window's state comes with a configure SDL has acknowledged and decorations
+  // redrawn on subsurfaces: both wait for the window's own surface to be committed, which a
+  // skipped frame does not do.
+  if (Kit().path == PresentPath::WaylandShm) CommitWaylandSurface();
 }
 
 }  // namespace
