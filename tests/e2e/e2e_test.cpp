@@ -500,7 +500,7 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
   {
     OtherWindow other(display);
     other.Cover(window);
-    ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return !(s.At(1, 1) == kBlack); }))
+    ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) { return s.pixels != large.pixels; }))
         << "the other window never covered it";
     other.Uncover();
     int pointerX = left + 300 * scale, pointerY = top + 250 * scale;

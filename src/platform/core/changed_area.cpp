@@ -52,6 +52,31 @@ void MergeDownTo(Band* bands, int& count, int most) {
   }
 }
 
+// Pixels compared at a time while looking for a row's first and last change: memcmp compares a
+// block with vector instructions where a loop would compare pixel by pixel.
+constexpr int kBlock = 32;
+
+// The first pixel of a row that differs, where one does.
+int FirstDifference(const std::uint16_t* a, const std::uint16_t* b, int width) {
+  int x = 0;
+  while (x + kBlock <= width && std::memcmp(a + x, b + x, kBlock * sizeof *a) == 0)
+    x += kBlock;
+  while (a[x] == b[x])
+    x++;
+  return x;
+}
+
+// One past the last pixel of a row that differs, where one does.
+int EndOfDifference(const std::uint16_t* a, const std::uint16_t* b, int width) {
+  int end = width;
+  while (end - kBlock >= 0 &&
+         std::memcmp(a + end - kBlock, b + end - kBlock, kBlock * sizeof *a) == 0)
+    end -= kBlock;
+  while (a[end - 1] == b[end - 1])
+    end--;
+  return end;
+}
+
 }  // namespace
 
 ChangedArea WholeScreen(const Surface565& screen) {
@@ -69,11 +94,7 @@ void FindChangedArea(const Surface565& now, const Surface565& shown, ChangedArea
     const std::uint16_t* a = now.pixels + static_cast<std::ptrdiff_t>(y) * now.pitch;
     const std::uint16_t* b = shown.pixels + static_cast<std::ptrdiff_t>(y) * shown.pitch;
     if (std::memcmp(a, b, rowBytes) == 0) continue;
-    int left = 0, right = now.width;
-    while (a[left] == b[left])
-      left++;
-    while (a[right - 1] == b[right - 1])
-      right--;
+    int left = FirstDifference(a, b, now.width), right = EndOfDifference(a, b, now.width);
     Band row = {left, right, y, y + 1, right - left};
     if (count > 0) {
       // Grown over the unchanged rows in between and this row's span: worth it while all it
