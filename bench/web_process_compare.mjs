@@ -1,6 +1,7 @@
 // The page's whole cost in the browser against a bare page: headless Chromium started afresh for
 // each run, the CPU seconds per second of every one of its processes (from /proc), the page idle
-// (pointer resting) and full (1000 creatures biting, hundreds of messages), in alternating rounds.
+// (pointer resting), pouring (the left button held at one place) and full (1000 creatures biting,
+// hundreds of messages), in alternating rounds.
 // The bare page puts a white 640 x 480 ImageData on a canvas at each animation frame and does
 // nothing else. Usage: node bench/web_process_compare.mjs [site,site...] [rounds] [seconds] [scenes]
 // (VIEWPORT=WxH sets the window's size, 800x700 unless given).
@@ -82,7 +83,12 @@ async function measure(site, isGame, scene) {
       await page.mouse.up();
       await pour();
     }
-    await page.mouse.move(...at(600, 300));
+    if (scene === 'pouring') {  // the left button held at one place: a birth every frame
+      await page.mouse.move(...at(300, 100));
+      await page.mouse.down();
+    } else {
+      await page.mouse.move(...at(600, 300));
+    }
   } else {
     await page.waitForFunction(() => window.bareFrames && window.bareFrames() > 10);
   }
@@ -93,6 +99,7 @@ async function measure(site, isGame, scene) {
   await page.waitForTimeout(seconds * 1000);
   const elapsed = (Date.now() - from) / 1000;
   const result = { cpu: (await treeCpu(root) - cpuBefore) / elapsed, fps: (await frames() - framesBefore) / elapsed };
+  if (isGame && scene === 'pouring') await page.mouse.up();
   await browser.close();
   server.close();
   return result;

@@ -155,6 +155,31 @@ TEST_F(KitSdlTest, TheWindowShowsTheBackBufferWithEachChannelWidenedToEightBits)
   EXPECT_EQ(KitTestShownPixel(x, 100), 0u);  // the black of the clear beside them
 }
 
+// Each frame is put only where it changed: after frames that each move a little, and messages
+// that come and go, the window shows all of the back buffer, every time.
+TEST_F(KitSdlTest, AfterFramesThatEachChangeALittleTheWindowShowsAllOfTheBackBuffer) {
+  auto widened = [](std::uint16_t p) {
+    std::uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+    return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+  };
+  for (int frame = 0; frame < 24; frame++) {
+    KitClearMessages();
+    KitClearScreen();
+    KitDrawRect(0, 0, 640, 480, KitMakeColor(255, 255, 255), true);
+    KitDrawRect(100 + frame * 10, 200, 130 + frame * 10, 230, KitMakeColor(255, 0, 0), true);
+    KitDrawRect(600, 10 + frame * 15, 620, 25 + frame * 15, KitMakeColor(0, 0, 255), true);
+    if (frame % 3 == 0) KitPrint("frame %d\n", frame);
+    KitPresent();
+    int wrong = 0;
+    for (int y = 0; y < 480; y++) {
+      for (int x = 0; x < 640; x++)
+        wrong += KitTestShownPixel(x, y) != widened(KitTestBackPixel(x, y));
+    }
+    ASSERT_EQ(wrong, 0) << "pixels the window does not show as the back buffer has them, frame "
+                        << frame;
+  }
+}
+
 TEST_F(KitSdlTest, LogSaysWhichWayFramesAreShownAndWhy) {
   const char* asked = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
   if (asked != nullptr && std::string(asked) == "1") {

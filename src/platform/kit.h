@@ -4,7 +4,8 @@
 // Windows, the web kit in the browser, a fake one for tests) is decided when the binary is linked.
 // Every kit makes the same picture: the kit core behind it (platform/core/kit_core.h, the kits'
 // contract) decodes the sprites with libjpeg, draws everything and the messages (FreeType, over
-// the face the program carries) into one RGB565 back buffer, and paces; a kit only shows it.
+// the face the program carries) into one RGB565 back buffer, finds what changed since the
+// window's last frame, and paces; a kit only puts those changed rectangles into its window.
 // All calls are made from the one thread that entered WinMain.
 #pragma once
 
@@ -83,7 +84,8 @@ void KitClearMessages();
 // --- Presenting and input ---------------------------------------------------------------------
 
 // Draws the overlay over the frame (white with a black edge, 16-pixel lines from the top left,
-// the same pixels on every kit) and shows it, paced to the display (60 frames a second).
+// the same pixels on every kit) and shows it, paced to the display (60 frames a second): the
+// window then shows exactly the back buffer, whatever of it changed.
 void KitPresent();
 // Pointer position in client-area pixels at the moment of the call, not clamped to the window.
 KitPointer KitReadPointer();
