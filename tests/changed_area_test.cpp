@@ -22,16 +22,22 @@ struct Frames {
   }
 };
 
-bool Covered(const ChangedArea& area, int x, int y) {
+int CoveredTimes(const ChangedArea& area, int x, int y) {
+  int times = 0;
   for (int i = 0; i < area.count; i++) {
     const PixelRect& r = area.rects[i];
-    if (x >= r.left && x < r.left + r.width && y >= r.top && y < r.top + r.height) return true;
+    times += x >= r.left && x < r.left + r.width && y >= r.top && y < r.top + r.height;
   }
-  return false;
+  return times;
+}
+
+bool Covered(const ChangedArea& area, int x, int y) {
+  return CoveredTimes(area, x, y) > 0;
 }
 
 // What every damage must be: at most kMaxChangedRects rectangles on the screen, top to bottom,
-// covering every pixel that differs; and the copy brought up to date with them is the frame.
+// none overlapping another (no pixel is put twice), covering every pixel that differs; and the
+// copy brought up to date with them is the frame.
 void ExpectSound(Frames& frames, const ChangedArea& area) {
   ASSERT_LE(area.count, kMaxChangedRects);
   for (int i = 0; i < area.count; i++) {
@@ -43,15 +49,17 @@ void ExpectSound(Frames& frames, const ChangedArea& area) {
       EXPECT_LE(area.rects[i - 1].top, r.top);
     }
   }
-  int uncovered = 0;
+  int uncovered = 0, twice = 0;
   for (int y = 0; y < kHeight; y++) {
     for (int x = 0; x < kWidth; x++) {
       if (frames.nowPixels[y * kWidth + x] != frames.shownPixels[y * kWidth + x] &&
           !Covered(area, x, y))
         uncovered++;
+      twice += CoveredTimes(area, x, y) > 1;
     }
   }
   EXPECT_EQ(uncovered, 0) << "changed pixels outside the damage";
+  EXPECT_EQ(twice, 0) << "pixels in more than one rectangle";
   CopyChangedArea(frames.now, frames.shown, area);
   EXPECT_TRUE(frames.shownPixels == frames.nowPixels);
 }

@@ -56,6 +56,24 @@ void MergeDownTo(Band* bands, int& count, int most) {
 // block with vector instructions where a loop would compare pixel by pixel.
 constexpr int kBlock = 32;
 
+bool Overlap(const Band& a, const Band& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Rectangles that overlap would be converted and put twice over: each such pair becomes one,
+// until none overlaps (the order from the top stays, as a union starts at the higher top).
+void MergeOverlapping(Band* bands, int& count) {
+  for (int i = 0; i < count; i++) {
+    for (int j = i + 1; j < count; j++) {
+      if (!Overlap(bands[i], bands[j])) continue;
+      bands[i] = Union(bands[i], bands[j]);
+      std::copy(bands + j + 1, bands + count, bands + j);
+      count--;
+      j = i;  // the grown one may now overlap those already passed
+    }
+  }
+}
+
 // The first pixel of a row that differs, where one does.
 int FirstDifference(const std::uint16_t* a, const std::uint16_t* b, int width) {
   int x = 0;
@@ -110,6 +128,7 @@ void FindChangedArea(const Surface565& now, const Surface565& shown, ChangedArea
     bands[count++] = row;
   }
   MergeDownTo(bands, count, kMaxChangedRects);
+  MergeOverlapping(bands, count);
   changed.count = count;
   for (int i = 0; i < count; i++) {
     const Band& b = bands[i];

@@ -17,9 +17,9 @@ struct PixelRect {
 // are merged, the closest first.
 constexpr int kMaxChangedRects = 16;
 
-// The damage of a frame: rectangles of the screen, top to bottom, covering every pixel that
-// differs from the frame the window shows (they may cover unchanged pixels too); none where
-// nothing changed.
+// The damage of a frame: rectangles of the screen, top to bottom and none overlapping another,
+// covering every pixel that differs from the frame the window shows (they may cover unchanged
+// pixels too); none where nothing changed.
 struct ChangedArea {
   int count;
   PixelRect rects[kMaxChangedRects];

@@ -217,8 +217,16 @@ void DrawOverlayLines(const OverlayText& lines, Surface565& back) {
         for (int x = 0; x < glyph.width; x++) {
           int screenX = pen + glyph.left + x;
           if (screenX < 0 || screenX >= back.width) continue;
-          Blend(out[screenX], 0, glyph.edge[y * kGlyphSide + x]);
-          Blend(out[screenX], 255, glyph.text[y * kGlyphSide + x]);
+          int edge = glyph.edge[y * kGlyphSide + x], text = glyph.text[y * kGlyphSide + x];
+          // Whole coverage needs no blend: the text's white hides all, the edge's black all
+          // beneath the text (the blend gives exactly these).
+          if (text == 255) {
+            out[screenX] = 0xFFFF;
+            continue;
+          }
+          if (edge == 255) out[screenX] = 0;
+          if (edge != 255) Blend(out[screenX], 0, edge);
+          Blend(out[screenX], 255, text);
         }
       }
       pen += glyph.advance;
