@@ -188,6 +188,18 @@ class WaylandTest : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(shown) << "nothing happened at " << x << "," << y;
   }
 
+  // Another client of weston's, which weston gives the focus as its window appears.
+  pid_t StartOtherClient() const {
+    pid_t other = fork();
+    if (other == 0) {
+      setenv("WAYLAND_DISPLAY", weston->socket().c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      execlp("weston-flower", "weston-flower", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return other;
+  }
+
   int Stems(const Screenshot& s, int x0, int x1) const {
     return Count(s, kStemGreen, x0, 440, x1, 479) + Count(s, kStemBrown, x0, 440, x1, 479);
   }
@@ -273,13 +285,7 @@ TEST_P(WaylandTest, AnotherClientTakingTheFocusPausesItUntilItIsClicked) {
   // weston may hand the focus over once the window shows: count from here.
   auto count = [&](const std::string& what) { return Occurrences(program->Log(), what); };
   int pauses = count("paused: window inactive"), resumes = count("resumed");
-  pid_t other = fork();
-  if (other == 0) {
-    setenv("WAYLAND_DISPLAY", weston->socket().c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    execlp("weston-flower", "weston-flower", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t other = StartOtherClient();
   bool paused = WaitForCondition(20s, [&] { return count("paused: window inactive") > pauses; });
   int resumedMeanwhile = count("resumed") - resumes;
   kill(other, SIGTERM);
@@ -303,13 +309,7 @@ TEST_P(WaylandTest, StartAfterStartTheWindowShowsNewFramesAfterSkippingUnchanged
     bool focusTaken = start % 2 == 1;
     ASSERT_NO_FATAL_FAILURE(Start());
     if (focusTaken) {
-      pid_t other = fork();
-      if (other == 0) {
-        setenv("WAYLAND_DISPLAY", weston->socket().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        execlp("weston-flower", "weston-flower", static_cast<char*>(nullptr));
-        _exit(127);
-      }
+      pid_t other = StartOtherClient();
       bool paused = program->WaitForLog("paused: window inactive", 20s);
       kill(other, SIGTERM);
       waitpid(other, nullptr, 0);
