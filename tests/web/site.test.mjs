@@ -306,6 +306,33 @@ test('frames that repeat the last one are not put again, and the page shows the 
   assert.ok(skipping.shown < skipping.made / 5, `${skipping.shown} of ${skipping.made} frames put`);
 });
 
+// While grass pours, each frame is put only where it changed; the canvas shows the whole frame
+// all the same (paused, it holds the last one put).
+test('while grass pours only what changed is put, and the canvas shows all of the frame', async () => {
+  const page = await openGame(await startSite());
+  const p = await at(page, 300, 100);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  await framesPass(page, 10);
+  const [shownBefore, putBefore] = await page.evaluate(() => [Quillomarsh.framesShown(), Quillomarsh.pixelsPut()]);
+  await framesPass(page, 60);
+  const [shown, put] = await page.evaluate(() => [Quillomarsh.framesShown(), Quillomarsh.pixelsPut()]);
+  const pauses = (await log(page)).split('paused: window inactive').length;
+  await page.evaluate(() => { document.hasFocus = () => false; window.dispatchEvent(new Event('blur')); });
+  await waitFor(page, (n) => Quillomarsh.log().split('paused: window inactive').length > n, pauses);
+  await page.mouse.up();
+  const perFrame = (put - putBefore) / (shown - shownBefore);
+  assert.ok(shown - shownBefore >= 50, `${shown - shownBefore} frames put while pouring`);
+  assert.ok(perFrame < 640 * 480 / 4, `${perFrame} pixels put a frame while pouring`);
+  const differing = await page.evaluate(() => {
+    const canvas = window.screenPixels(), back = Quillomarsh.backBufferRgba();
+    let n = 0;
+    for (let i = 0; i < back.length; i++) n += canvas[i] !== back[i] ? 1 : 0;
+    return n;
+  });
+  assert.equal(differing, 0, 'the canvas does not show the frame the program made');
+});
+
 test('a second tab of the page refuses to run and says so, while the first runs on', async () => {
   const url = await startSite();
   const first = await openGame(url);

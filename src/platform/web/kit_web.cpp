@@ -150,6 +150,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE double webFramesMade() {
   return static_cast<double>(Core().presents);
 }
 
+// For the page's tests: the back buffer, which the canvas shows once a frame is put.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint16_t* webBackBuffer() {
+  return webkit::backPixels;
+}
+
 // For the benchmark: bytes the program has allocated, so that a steady frame can be seen to
 // allocate nothing.
 extern "C" EMSCRIPTEN_KEEPALIVE int webHeapInUse() {

@@ -9,7 +9,7 @@ var Quillomarsh = (function () {
   var changed = null;  // resolves the kit's wait while paused
   var logLines = [];
   var touches = new Map();  // touch pointers held on the canvas
-  var framesShown = 0;
+  var framesShown = 0, pixelsPut = 0;
   var frameWork = new Float64Array(600), frameCount = 0, workStarted = 0;  // for the benchmark
   var mouseButtons = 0;
   var mouseOnCanvas = false;  // a press began on the canvas and some button is still down
@@ -155,6 +155,7 @@ var Quillomarsh = (function () {
       }
       for (var i = 0; i < rects.length; i += 4) {
         context.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+        pixelsPut += rects[i + 2] * rects[i + 3];
       }
     },
     nextFrame: function () {
@@ -169,6 +170,20 @@ var Quillomarsh = (function () {
     // repeats the last one shown is not put again.
     framesMade: function () { return Module._webFramesMade ? Module._webFramesMade() : 0; },
     framesShown: function () { return framesShown; },
+    // Pixels put on the canvas so far, for the page's tests.
+    pixelsPut: function () { return pixelsPut; },
+    // The program's back buffer widened to RGBA as the canvas shows it, for the page's tests.
+    backBufferRgba: function () {
+      var at = Module._webBackBuffer() >> 1, rgba = new Uint8ClampedArray(width * height * 4);
+      for (var i = 0; i < width * height; i++) {
+        var p = HEAPU16[at + i], r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        rgba[4 * i] = (r << 3) | (r >> 2);
+        rgba[4 * i + 1] = (g << 2) | (g >> 4);
+        rgba[4 * i + 2] = (b << 3) | (b >> 2);
+        rgba[4 * i + 3] = 255;
+      }
+      return rgba;
+    },
     // The buttons the kit reads now (1 left, 2 right, 4 middle), for the page's tests.
     heldButtons: function () { return get(2); },
     // The last frames' main-thread times in milliseconds, oldest first.
