@@ -1,9 +1,9 @@
 // The kit contract: the state the core keeps for every kit, what a kit may call (Core…), and what
 // each kit writes for it (Backend…, below). The core gives every kit KitInit with its start-up
 // sequence and its clean-up, KitPumpMessages with the pause, KitPresent with the pacing, the
-// overlay drawn into the back buffer and what changed since the window's last frame, KitEnd, KitSetDrawTargetBack, the drawing calls,
-// KitLoadSprite with the decoding, KitPrint, KitRandom and the set-up calls; a kit writes
-// KitReadPointer, KitReadButtons and the Backend… calls.
+// overlay drawn into the back buffer and what changed since the window's last frame, KitEnd,
+// KitSetDrawTargetBack, the drawing calls, KitLoadSprite with the decoding, KitPrint, KitRandom
+// and the set-up calls; a kit writes KitReadPointer, KitReadButtons and the Backend… calls.
 #pragma once
 
 #include <cstddef>
