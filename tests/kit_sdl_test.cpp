@@ -200,8 +200,10 @@ TEST_F(KitSdlTest, LogSaysWhichWayFramesAreShownAndWhy) {
 // for a display's refresh would hold the program to that display's rate instead.
 TEST_F(KitSdlTest, TheRendererStopsWaitingForTheRefreshOnceTheKitKeepsItsOwnClock) {
   if (!KitTestPresentsThroughRenderer()) GTEST_SKIP() << "frames go through the window surface";
-  KitPresent();
-  KitPresent();
+  for (int frame = 0; frame < 2; frame++) {  // two that differ: each is shown
+    KitDrawRect(0, 0, 10, 10, KitMakeColor(frame * 255, 0, 0), true);
+    KitPresent();
+  }
   EXPECT_FALSE(KitTestVsync());
   EXPECT_NE(ReadLog().find("keeping our own 60 Hz clock"), std::string::npos);
   EXPECT_NE(ReadLog().find("vsync off: the kit's own clock paces"), std::string::npos);
