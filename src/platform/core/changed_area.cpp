@@ -147,6 +147,11 @@ void CopyChangedArea(const Surface565& from, Surface565& to, const ChangedArea& 
   }
 }
 
+Surface565 PartOf(const Surface565& picture, const PixelRect& rect) {
+  return {picture.pixels + static_cast<std::ptrdiff_t>(rect.top) * picture.pitch + rect.left,
+          rect.width, rect.height, picture.pitch};
+}
+
 PixelRect InWindow(const ScreenPlace& place, const PixelRect& screen) {
   int scale = std::max(place.scale, 1);
   long long left = place.left + static_cast<long long>(screen.left) * scale;
@@ -166,10 +171,7 @@ void Convert565Rect(const Format32& format, const Surface565& source, std::uint3
   PixelRect device = InWindow(place, screen);
   if (device.width <= 0 || device.height <= 0) return;
   int scale = std::max(place.scale, 1);
-  Surface565 part = {
-      source.pixels + static_cast<std::ptrdiff_t>(screen.top) * source.pitch + screen.left,
-      screen.width, screen.height, source.pitch};
-  Convert565Scaled(format, part,
+  Convert565Scaled(format, PartOf(source, screen),
                    target + static_cast<std::ptrdiff_t>(device.top) * targetPitch + device.left,
                    targetPitch, device.width, device.height, scale);
 }

@@ -33,6 +33,8 @@ ChangedArea WholeScreen(const Surface565& screen);
 void FindChangedArea(const Surface565& now, const Surface565& shown, ChangedArea& changed);
 // Copies the changed rectangles of `from` into `to`, a picture of the same size.
 void CopyChangedArea(const Surface565& from, Surface565& to, const ChangedArea& changed);
+// The part of `picture` a rectangle of it covers, as a picture of its own over the same pixels.
+Surface565 PartOf(const Surface565& picture, const PixelRect& rect);
 // A screen rectangle enlarged into its place in the window, cut to the window's device pixels;
 // empty (width or height 0) if nothing of it is there.
 PixelRect InWindow(const ScreenPlace& place, const PixelRect& screen);

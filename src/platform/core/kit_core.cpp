@@ -51,11 +51,11 @@ void HoldWhilePaused() {
 // The first frame is shown kPacerProbeFrames times, and the times those presents return decide
 // whether the display paces: the window shows the program's first picture at once, instead of
 // blank frames while the display is measured. True if one of them reached the window.
-bool ShowFirstFrameMeasuringTheDisplay(KitCore& core) {
+bool ShowFirstFrameMeasuringTheDisplay(KitCore& core, const ChangedArea& changed) {
   double presentEnds[kPacerProbeFrames];
   bool reached = false;
   for (int i = 0; i < kPacerProbeFrames; i++) {
-    reached = BackendShowFrame(true, core.changed) || reached;
+    reached = BackendShowFrame(true, changed) || reached;
     presentEnds[i] = BackendNow();
     if (i == 0) Log("first frame shown");
   }
@@ -65,13 +65,13 @@ bool ShowFirstFrameMeasuringTheDisplay(KitCore& core) {
 }
 
 // Every later frame: shown when the pacer says, or at the display's refresh.
-bool ShowPacedFrame(KitCore& core) {
+bool ShowPacedFrame(KitCore& core, const ChangedArea& changed) {
   bool followDisplay = core.pacer.followDisplay && !core.unpaced;
   if (!followDisplay && !core.unpaced) {
     double now = BackendNow(), due = PacerFrameDue(core.pacer, now);
     if (due > now) BackendSleepUntil(due);
   }
-  bool reached = BackendShowFrame(followDisplay, core.changed);
+  bool reached = BackendShowFrame(followDisplay, changed);
   PacerPresented(core.pacer, BackendNow());
   return reached;
 }
@@ -186,11 +186,11 @@ namespace {
 
 // What the finished frame changes in the window: all of it until a frame has reached the window,
 // every frame where all are shown, and where there are no pixels to compare.
-void FindWhatChanged(KitCore& core) {
+void FindWhatChanged(const KitCore& core, ChangedArea& changed) {
   if (core.shown == 0 || core.showEveryFrame || core.back.pixels == nullptr)
-    core.changed = WholeScreen(core.back);
+    changed = WholeScreen(core.back);
   else
-    FindChangedArea(core.back, core.windowCopy, core.changed);
+    FindChangedArea(core.back, core.windowCopy, changed);
 }
 
 }  // namespace
@@ -202,19 +202,21 @@ void KitPresent() {
   bool repeated = core.presents > 0 && !core.showNext && !core.showEveryFrame &&
                   FrameRepeatsLastShown() && MessagesAsLastShown(messages);
   bool reached = true;
-  core.changed.count = 0;
+  ChangedArea changed;
+  changed.count = 0;
   if (!repeated) {
     DrawFrame();
     DrawOverlayLines(messages, core.back);
     MessagesShown(messages);
-    FindWhatChanged(core);
+    FindWhatChanged(core, changed);
   }
-  if (core.changed.count == 0) {
+  if (changed.count == 0) {
     SkipUnchangedFrame(core);
   } else {
-    reached = core.presents == 0 ? ShowFirstFrameMeasuringTheDisplay(core) : ShowPacedFrame(core);
+    reached = core.presents == 0 ? ShowFirstFrameMeasuringTheDisplay(core, changed)
+                                 : ShowPacedFrame(core, changed);
     if (reached) {
-      CopyChangedArea(core.back, core.windowCopy, core.changed);
+      CopyChangedArea(core.back, core.windowCopy, changed);
       core.shown++;
     }
   }

@@ -23,7 +23,6 @@ struct KitCore {
   bool minimised;
   Surface565 back;  // the kit's back buffer everything draws into; null outside KitInit..KitEnd
   Surface565 windowCopy;  // the core's copy of what the window shows, the back buffer's size
-  ChangedArea changed;    // what the frame being shown changes in the window
   ScreenPlace place;      // where the screen is shown in the window, as large as it fits
   FramePacer pacer;
   unsigned long long presents;  // frames made since KitInit; the first one measures the display

@@ -256,10 +256,8 @@ bool ShowThroughRenderer(const ChangedArea* changed) {
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(kit.screenTexture, &rect, &texels, &pitch) != 0) return false;
-    Surface565 part = {back.pixels + static_cast<std::ptrdiff_t>(r.top) * back.pitch + r.left,
-                       r.width, r.height, back.pitch};
-    Convert565Scaled(kit.convert, part, static_cast<std::uint32_t*>(texels), pitch / 4, r.width,
-                     r.height, 1);
+    Convert565Scaled(kit.convert, PartOf(back, r), static_cast<std::uint32_t*>(texels), pitch / 4,
+                     r.width, r.height, 1);
     SDL_UnlockTexture(kit.screenTexture);
   }
   int width = 0, height = 0;

@@ -52,16 +52,11 @@ EM_ASYNC_JS(void, PageSleep, (double milliseconds), { await Quillomarsh.sleep(mi
 void ShowChanged(const ChangedArea& changed) {
   constexpr Format32 kRgbaInMemory = {0, 8, 16, 0xFF000000u};
   constexpr ScreenPlace kCanvas = {1, 0, 0, 640, 480};
-  int rects[kMaxChangedRects * 4];
-  for (int i = 0; i < changed.count; i++) {
-    const PixelRect& r = changed.rects[i];
-    Convert565Rect(kRgbaInMemory, Core().back, canvasPixels, 640, kCanvas, r);
-    rects[4 * i] = r.left;
-    rects[4 * i + 1] = r.top;
-    rects[4 * i + 2] = r.width;
-    rects[4 * i + 3] = r.height;
-  }
-  PageShow(canvasPixels, 640, 480, rects, changed.count);
+  for (int i = 0; i < changed.count; i++)
+    Convert565Rect(kRgbaInMemory, Core().back, canvasPixels, 640, kCanvas, changed.rects[i]);
+  // The rectangles go as they are: four ints each, left, top, width, height.
+  static_assert(sizeof(PixelRect) == 4 * sizeof(int));
+  PageShow(canvasPixels, 640, 480, &changed.rects[0].left, changed.count);
 }
 
 }  // namespace
