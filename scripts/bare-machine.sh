@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Tries the README's two commands on a bare Debian machine: a minimal root made anew with
+# debootstrap, the checkout cloned into it, `make build` and a first frame under Xvfb, then
+# `make test`, all inside the root. `bare-machine.sh bookworm|trixie [folder]`, as root.
+# The root trusts this machine's local certificate authorities, for apt and npm alike.
+set -euo pipefail
+release=${1:?"usage: bare-machine.sh bookworm|trixie [folder]"}
+case $release in bookworm | trixie) ;; *) echo "bare-machine.sh: no such release: $release" >&2; exit 2 ;; esac
+root=${2:-/var/tmp/quillomarsh-bare-$release}
+mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+checkout=$(cd "$(dirname "$0")/.." && pwd)
+[ "$(id -u)" -eq 0 ] || { echo "bare-machine.sh: debootstrap and chroot need root" >&2; exit 2; }
+command -v debootstrap > /dev/null || { echo "bare-machine.sh: needs debootstrap (apt-get install debootstrap)" >&2; exit 2; }
+
+log=$root.log
+step=start
+started=$SECONDS
+say() { echo "bare-machine: $release: $*" | tee -a "$log" >&2; }
+mounted=()
+unmount() {
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2> /dev/null || true; done
+  mounted=()
+}
+finish() {
+  local rc=$?
+  unmount
+  if [ "$rc" -ne 0 ]; then say "FAILED at $step after $((SECONDS - started)) s (rc $rc); the whole log: $log"; fi
+}
+trap finish EXIT
+
+# Every step's output goes to the log; a failing step says which it was.
+run_step() {
+  step=$1
+  shift
+  local t0=$SECONDS
+  say "$step ..."
+  "$@" >> "$log" 2>&1
+  say "$step: done in $((SECONDS - t0)) s"
+}
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 TERM=dumb NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt \
+    bash -euo pipefail -c "$1"
+}
+
+make_root() {
+  umount -R "$root" 2> /dev/null || true
+  rm -rf "$root"
+  debootstrap --variant=minbase --include=git,make,sudo,ca-certificates "$release" "$root" "$mirror"
+  cat > "$root/etc/apt/sources.list" << EOF
+deb $mirror $release main
+deb $mirror $release-updates main
+deb ${mirror%/debian}/debian-security $release-security main
+EOF
+  # A machine behind a TLS-inspecting proxy trusts its authorities system-wide.
+  if [ -d /usr/local/share/ca-certificates ]; then
+    cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+  fi
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  in_root 'update-ca-certificates && apt-get update -qq'
+}
+
+mount_root() {
+  local what
+  for what in proc sys dev dev/pts dev/shm; do
+    mkdir -p "$root/$what"
+    mount --bind "/$what" "$root/$what"
+    mounted+=("$root/$what")
+  done
+}
+
+clone() {
+  git clone -q --no-hardlinks "$checkout" "$root/root/quillomarsh"
+  git -C "$root/root/quillomarsh" log -1 --format='commit %h %s'
+}
+
+# `make run` without its last step, then the program under Xvfb until its log says a frame was
+# shown (or it has ended). Xvfb is not the program's: it is installed after the build.
+first_frame() {
+  in_root 'cd /root/quillomarsh && make build'
+  in_root 'apt-get install -y -qq --no-install-recommends xvfb xauth > /dev/null'
+  in_root '
+    cd /root/quillomarsh/build-run/run
+    rm -f Log.txt
+    xvfb-run -a -s "-screen 0 1024x768x24" sh -c "
+      ./quillomarsh & pid=\$!
+      for i in \$(seq 1 300); do
+        grep -q \"first frame\" Log.txt 2> /dev/null && break
+        kill -0 \$pid 2> /dev/null || break
+        sleep 0.1
+      done
+      kill \$pid 2> /dev/null; wait \$pid; true"
+    cat Log.txt
+    grep -q "first frame" Log.txt'
+}
+
+: > "$log"
+say "a bare $release root in $root, the checkout $checkout"
+run_step "debootstrap" make_root
+mount_root
+run_step "clone" clone
+run_step "make run (build and first frame)" first_frame
+run_step "make test" in_root 'cd /root/quillomarsh && make test'
+step=done
+say "make run and make test passed in $((SECONDS - started)) s"
