@@ -7,10 +7,13 @@ wanted=()
 for list in "$@"; do
   mapfile -t -O "${#wanted[@]}" wanted < <(grep -v -E '^\s*(#|$)' "$here/packages/$list.txt")
 done
+# A package counts as there when it is installed or an installed package provides it (a Node.js
+# from elsewhere that brings its own npm, say).
+provided=" $(dpkg-query -W -f='${db:Status-Status} ${Package}, ${Provides},\n' 2>/dev/null |
+  sed -n 's/^installed //p' | sed -E 's/ \([^)]*\)//g' | tr -d '\n' | tr -s ', ' ' ') "
 missing=()
 for pkg in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$pkg")
+  [[ $provided == *" $pkg "* ]] || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
