@@ -1,7 +1,11 @@
 # Libraries for the builds that cross-compile (Windows, the web), from Debian's own source
-# packages: each fetched once into the build folder (scripts/debian-source.sh) and built as a
-# static library with this build's toolchain. The native build uses Debian's binary packages.
+# packages: each at the version scripts/debian-sources.txt pins and checks, fetched once into the
+# build folder (scripts/debian-source.sh) and built as a static library with this build's
+# toolchain. The native build uses Debian's binary packages.
 include(ExternalProject)
+
+set(QUILLOMARSH_DEBIAN_SOURCES "" CACHE PATH
+    "A folder of Debian source archives to use instead of fetching them (each package's own by default)")
 
 # debian_library(TARGET JPEG::JPEG PACKAGE libjpeg-turbo LIBRARY libjpeg.a [HEADERS include/...]
 #                OPTIONS <the package's CMake options>...) makes the imported target, built from
@@ -11,10 +15,15 @@ function(debian_library)
   cmake_parse_arguments(ARG "" "TARGET;PACKAGE;LIBRARY;HEADERS" "OPTIONS" ${ARGN})
   set(dir ${CMAKE_BINARY_DIR}/${ARG_PACKAGE})
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/debian-source.sh ${ARG_PACKAGE} ${dir}
-                  RESULT_VARIABLE fetched)
+                          ${QUILLOMARSH_DEBIAN_SOURCES}
+                  RESULT_VARIABLE fetched ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE)
   if(NOT fetched EQUAL 0)
-    message(FATAL_ERROR "Debian's ${ARG_PACKAGE} source could not be fetched into ${dir}")
+    # The script's own line says what is missing and where it may be put by hand.
+    message(FATAL_ERROR "${why}")
   endif()
+  # A new pin unpacks anew.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_SOURCE_DIR}/scripts/debian-sources.txt)
   if(NOT ARG_HEADERS)
     set(ARG_HEADERS include)
   endif()

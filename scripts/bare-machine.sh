@@ -3,6 +3,7 @@
 # debootstrap, the checkout cloned into it, `make build` and a first frame under Xvfb, then
 # `make test`, all inside the root. `bare-machine.sh bookworm|trixie [folder]`, as root.
 # The root trusts this machine's local certificate authorities, for apt and npm alike.
+# BARE_KEEP_ROOT=1 tries a root made before again, its clone brought to the checkout's HEAD.
 set -euo pipefail
 release=${1:?"usage: bare-machine.sh bookworm|trixie [folder]"}
 case $release in bookworm | trixie) ;; *) echo "bare-machine.sh: no such release: $release" >&2; exit 2 ;; esac
@@ -71,6 +72,12 @@ mount_root() {
 }
 
 clone() {
+  if [ -d "$root/root/quillomarsh/.git" ]; then
+    git -C "$root/root/quillomarsh" fetch -q "$checkout" HEAD
+    git -C "$root/root/quillomarsh" reset -q --hard FETCH_HEAD
+    git -C "$root/root/quillomarsh" log -1 --format='commit %h %s'
+    return
+  fi
   git clone -q --no-hardlinks "$checkout" "$root/root/quillomarsh"
   git -C "$root/root/quillomarsh" log -1 --format='commit %h %s'
 }
@@ -97,7 +104,11 @@ first_frame() {
 
 : > "$log"
 say "a bare $release root in $root, the checkout $checkout"
-run_step "debootstrap" make_root
+if [ "${BARE_KEEP_ROOT:-}" = 1 ] && [ -x "$root/usr/bin/apt-get" ]; then
+  say "keeping the root made before"
+else
+  run_step "debootstrap" make_root
+fi
 mount_root
 run_step "clone" clone
 run_step "make run (build and first frame)" first_frame

@@ -1,24 +1,52 @@
 #!/usr/bin/env bash
-# Fetches and unpacks Debian's own source package `package` (with Debian's patches) into
-# `folder`/source, through a sources list of the folder's own for this machine's Debian release:
-# the system's apt lists and sources are neither read nor changed, and nothing needs root.
-# `debian-source.sh libjpeg-turbo build-windows/libjpeg-turbo`
+# Fetches Debian's source package `package` at the version scripts/debian-sources.txt pins, checks
+# every file against the SHA-256 kept there, and unpacks it with Debian's patches into
+# `folder`/source. Files already in the archives folder (`folder`/archives, or the third argument:
+# a folder of source archives put there by hand) are used as they are; the rest are fetched from
+# Debian's archive (DEBIAN_MIRROR, else deb.debian.org) with apt's own downloader. Nothing needs
+# root or reads the system's apt sources.
+# `debian-source.sh libjpeg-turbo build-windows/libjpeg-turbo [archives]`
 set -euo pipefail
 package=$1
 folder=$(mkdir -p "$2" && cd "$2" && pwd)
-[ -f "$folder/source/CMakeLists.txt" ] && exit 0
-. /etc/os-release
-apt_dir=$folder/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-echo "deb-src http://deb.debian.org/debian ${VERSION_CODENAME:?} main" > "$apt_dir/sources.list"
-options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
-         -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-         -o "Debug::NoLocking=1" -o "APT::Sandbox::User=$(id -un)")
-apt-get "${options[@]}" -qq update
-rm -rf "$folder/unpack" && mkdir "$folder/unpack"
-(cd "$folder/unpack" && apt-get "${options[@]}" -qq source "$package" >/dev/null)
-unpacked=$(find "$folder/unpack" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-[ -n "$unpacked" ] || { echo "debian-source.sh: no source of $package was unpacked" >&2; exit 1; }
-rm -rf "$folder/source"
-mv "$unpacked" "$folder/source"
-rm -rf "$folder/unpack"
+archives=${3:-$folder/archives}
+pins=$(dirname "$0")/debian-sources.txt
+version=$(awk -v p="$package" '$1 == "source" && $2 == p { print $3 }' "$pins")
+[ -n "$version" ] || { echo "debian-source.sh: $pins pins no version of $package" >&2; exit 1; }
+stamp=$folder/source/.debian-version
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] && exit 0
+
+pool=$(awk -v p="$package" '$1 == "source" && $2 == p { print $4 }' "$pins")
+mapfile -t files < <(awk -v p="$package" '$1 == "source" { on = ($2 == p); next } on { print $1, $2 }' "$pins")
+# A security update lives in the security archive's pool/updates until the next point release.
+places=("${DEBIAN_MIRROR:-http://deb.debian.org/debian}/$pool"
+        "http://deb.debian.org/debian-security/${pool/#pool\/main/pool/updates/main}")
+mkdir -p "$archives"
+for line in "${files[@]}"; do
+  sum=${line%% *} name=${line#* }
+  if [ -f "$archives/$name" ] && echo "$sum  $archives/$name" | sha256sum --quiet -c - 2> /dev/null; then
+    continue
+  fi
+  rm -f "$archives/$name"
+  for place in "${places[@]}"; do
+    /usr/lib/apt/apt-helper -qq download-file "$place/$name" "$archives/$name" "SHA256:$sum" \
+      > /dev/null 2>&1 && break
+    rm -f "$archives/$name"
+  done
+  if [ ! -f "$archives/$name" ]; then
+    echo "debian-source.sh: cannot fetch $name of Debian 12's $package $version; put the files" \
+      "that scripts/debian-sources.txt lists for it in $archives" >&2
+    exit 1
+  fi
+done
+
+# The checksums are the project's own, so the .dsc's signature is not needed to trust the files.
+rm -rf "$folder/unpack" "$folder/source"
+dsc=$(printf '%s\n' "${files[@]}" | awk '$2 ~ /\.dsc$/ { print $2 }')
+dpkg-source --no-check -x "$archives/$dsc" "$folder/unpack" > /dev/null
+mv "$folder/unpack" "$folder/source"
+# dpkg-source copies the upstream archives beside what it unpacked.
+if [ "$(cd "$archives" && pwd)" != "$folder" ]; then
+  for line in "${files[@]}"; do rm -f "$folder/${line#* }"; done
+fi
+echo "$version" > "$stamp"
