@@ -20,10 +20,10 @@ windows:
 
 # The browser's build: build-web/site/ (the page, its .js and .wasm, the sprites, the font), a
 # folder any static web server can host, and its ZIP. emscripten's optimizer needs Debian's
-# Node.js modules.
+# Node.js modules; CMake and the source packages' tools come with the packages for building.
 export NODE_PATH := /usr/share/nodejs
 web:
-	scripts/setup.sh web
+	scripts/setup.sh run web
 	cmake --preset web
 	cmake --build --preset web
 	cd build-web && cpack

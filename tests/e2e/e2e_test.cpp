@@ -600,6 +600,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "presenting through SDL's renderer: opengl renderer on llvmpipe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On a 16-bit screen the window surface is RGB565, which the kit does not write: having made
+// that surface, the program falls back to SDL's renderer and shows the field all the same.
+TEST_F(EndToEnd, OnASixteenBitScreenTheRendererTakesOverFromTheWindowSurface) {
+  if (IsWindowsProgram()) GTEST_SKIP() << "the SDL kit's present paths";
+  VirtualDisplay shallow({}, 16);
+  ProgramWindow shallowWindow{shallow};
+  ProgramRun run(ProgramPath(), workDir, lockDir, shallow, {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
+  ASSERT_TRUE(shallowWindow.Find(60s)) << "no window appeared: " << run.Output() << run.Log();
+  EXPECT_TRUE(run.WaitForLog("presenting through SDL's renderer", 5s)) << run.Log();
+  EXPECT_NE(run.Log().find("the window surface is SDL_PIXELFORMAT_RGB565, which the kit does not "
+                           "write"),
+            std::string::npos)
+      << run.Log();
+  EXPECT_TRUE(WaitForScreen(
+      shallowWindow, 5s,
+      [](const Screenshot& s) { return s.width == 640 && Near(s.At(600, 450), kWhite, 8); }, last))
+      << "the white field is not shown";
+  shallowWindow.Close();
+  EXPECT_EQ(run.WaitForExit(10s), 0);
+}
+
 // The window surface and SDL's renderer show the very same pixels, at 100 % and enlarged: a
 // still frame (the pointer sprite, many colours, resting; the buttons) from each, compared.
 class SamePixelsTest : public EndToEnd, public ::testing::WithParamInterface<int> {

@@ -89,7 +89,8 @@ void DieWithParent() {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(const std::vector<std::string>& windowManager) {
+VirtualDisplay::VirtualDisplay(const std::vector<std::string>& windowManager, int depth) {
+  std::string screen = "1920x1200x" + std::to_string(depth);
   XSetErrorHandler(IgnoreXError);
   int ready[2];
   if (pipe(ready) != 0) throw std::runtime_error("pipe");
@@ -100,7 +101,7 @@ VirtualDisplay::VirtualDisplay(const std::vector<std::string>& windowManager) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -357,6 +358,17 @@ int ProgramWindow::CountWindowsNamedLikeIt() const {
   return static_cast<int>(TopLevelWindowsNamed(display_.x(), title_).size());
 }
 
+namespace {
+
+// A channel of a TrueColor pixel as 0..255, whatever its width (8 bits at depth 24, 5 or 6 at 16).
+int Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = __builtin_ctzl(mask);
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+}
+
+}  // namespace
+
 Screenshot ProgramWindow::Grab() const {
   Display* x = display_.x();
   Screenshot shot;
@@ -370,10 +382,9 @@ Screenshot ProgramWindow::Grab() const {
   shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
   for (int y = 0; y < shot.height; y++) {
     for (int px = 0; px < shot.width; px++) {
-      unsigned long p = XGetPixel(image, px, y);  // a 24-bit TrueColor server: 0xRRGGBB
+      unsigned long p = XGetPixel(image, px, y);
       shot.pixels[static_cast<std::size_t>(y) * shot.width + px] = {
-          static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
-          static_cast<int>(p & 255)};
+          Channel(p, image->red_mask), Channel(p, image->green_mask), Channel(p, image->blue_mask)};
     }
   }
   XDestroyImage(image);

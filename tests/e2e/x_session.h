@@ -36,10 +36,10 @@ bool operator==(const Rgb& a, const Rgb& b);
 
 // An Xvfb server on a free display number, torn down with the object; with a window manager
 // in it when QUILLOMARSH_E2E_WINDOW_MANAGER names one (such as openbox), or when `windowManager`
-// gives the command line of one.
+// gives the command line of one. Its screen is 1920 x 1200 at `depth` bits.
 class VirtualDisplay {
  public:
-  explicit VirtualDisplay(const std::vector<std::string>& windowManager = {});
+  explicit VirtualDisplay(const std::vector<std::string>& windowManager = {}, int depth = 24);
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;

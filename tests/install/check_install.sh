@@ -10,7 +10,7 @@ expected=(
   share/quillomarsh/ubo1.jpg share/quillomarsh/ubo2.jpg share/quillomarsh/ubo3.jpg
   share/quillomarsh/ubo4.jpg
   share/applications/quillomarsh.desktop
-  share/metainfo/io.github.quillomarsh.Quillomarsh.metainfo.xml
+  share/metainfo/io.github.quillomarsh.quillomarsh.metainfo.xml
   share/man/man6/quillomarsh.6.gz
   share/doc/quillomarsh/FONT-LICENSE.txt
 )
@@ -24,6 +24,6 @@ entry="$prefix/share/applications/quillomarsh.desktop"
 grep -qx "Exec=$prefix/bin/quillomarsh" "$entry" || { echo "Exec does not name the installed program"; status=1; }
 grep -qx "Path=$prefix/share/quillomarsh" "$entry" || { echo "Path is not the sprites' folder"; status=1; }
 desktop-file-validate "$entry" || status=1
-appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/io.github.quillomarsh.Quillomarsh.metainfo.xml" || status=1
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/io.github.quillomarsh.quillomarsh.metainfo.xml" || status=1
 zcat "$prefix/share/man/man6/quillomarsh.6.gz" | grep -q '^\.TH QUILLOMARSH 6' || { echo "no man page"; status=1; }
 exit $status

@@ -14,6 +14,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include "kit_sdl.h"
 #include "platform/core/convert565.h"
@@ -82,12 +83,29 @@ bool GpuMayDraw(char* why, std::size_t size) {
   return false;
 }
 
+// Lets go of the window surface, if the window has one (the path was tried, or SDL's software
+// renderer made one and failed): SDL 2.28 and later refuse a renderer for a window that has a
+// surface until it is destroyed, by a call SDL 2.26 lacks (where a renderer takes the window
+// over). Looked up as the program runs: a build against one SDL runs on the other.
+void ForgetWindowSurface() {
+  using DestroyWindowSurface = int (*)(SDL_Window*);
+  static const auto destroy =
+      reinterpret_cast<DestroyWindowSurface>(dlsym(RTLD_DEFAULT, "SDL_DestroyWindowSurface"));
+  State& kit = Kit();
+  if (destroy != nullptr && destroy(kit.window) != 0)
+    Log("cannot release the window surface: %s", SDL_GetError());
+  kit.borderedSurface = nullptr;
+  kit.surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+}
+
 // SDL's renderer; `software` says whether it rasterizes on the CPU, `why` what it is.
 bool CreateRenderer(bool& software, char* why, std::size_t size) {
   State& kit = Kit();
+  ForgetWindowSurface();
   kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (kit.renderer == nullptr) {
     Log("no renderer with vsync (%s); trying without", SDL_GetError());
+    ForgetWindowSurface();
     kit.renderer = SDL_CreateRenderer(kit.window, -1, 0);
   }
   if (kit.renderer == nullptr) {
