@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -304,9 +305,15 @@ TEST_P(PresentPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesB
   // A window manager may hand the focus around while the window appears: count from here.
   int pauses = Occurrences(program->Log(), "paused: window inactive");
   other.Focus();
-  ASSERT_TRUE(WaitForCondition(5s, [&] {
-    return Occurrences(program->Log(), "paused: window inactive") > pauses;
-  })) << "it did not pause";
+  ASSERT_TRUE(WaitForCondition(
+      5s, [&] { return Occurrences(program->Log(), "paused: window inactive") > pauses; }))
+      << "it did not pause" << [&] {
+           Window focus = 0;
+           int revert = 0;
+           XGetInputFocus(display.x(), &focus, &revert);
+           return " focus " + std::to_string(focus) + " other " + std::to_string(other.id()) +
+                  " program " + std::to_string(window.id());
+         }();
   int resumes = Occurrences(program->Log(), "resumed");
   long long pausedAt = FrameOfLast(program->Log(), "paused: window inactive");
   ASSERT_GT(pausedAt, 0) << program->Log();
@@ -523,12 +530,24 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
   ASSERT_TRUE(WaitForCondition(5s, [&] {
     return Occurrences(program->Log(), "resumed") == pauses;
   })) << "it did not run on once it had the focus again";
-  // The log tells of each new factor.
+  // The log tells of each new factor, with the window's inside as the program has it. Under
+  // Wine 10 the X window also holds a few rows of the Windows frame's border, so there the
+  // inside need only fit in it at the same factor.
   if (scale > 1) {
-    EXPECT_TRUE(program->WaitForLog("the screen is shown at " + std::to_string(scale) + "x in a " +
-                                        std::to_string(width) + " x " + std::to_string(height) +
-                                        " window",
-                                    5s));
+    std::string line = "the screen is shown at " + std::to_string(scale) + "x in a ";
+    EXPECT_TRUE(program->WaitForLog(line, 5s)) << program->Log();
+    std::string log = program->Log();
+    std::size_t at = log.rfind(line);
+    int insideWidth = 0, insideHeight = 0;
+    if (at != std::string::npos)
+      std::sscanf(log.c_str() + at + line.size(), "%d x %d", &insideWidth, &insideHeight);
+    EXPECT_EQ(insideWidth, width) << log;
+    if (IsWindowsProgram()) {
+      EXPECT_LE(insideHeight, height) << log;
+      EXPECT_EQ(std::min(insideWidth / 640, insideHeight / 480), scale) << log;
+    } else {
+      EXPECT_EQ(insideHeight, height) << log;
+    }
   }
   // A click on the red button's screen pixel 60, 20 chooses it.
   window.MovePointer(left + 60 * scale + 1, top + 20 * scale + 1);

@@ -339,6 +339,32 @@ void ClickAt(Display* d, Window window, int x, int y) {
   XSync(d, False);
 }
 
+// Whether the X server's input focus is on `window` (or a window inside it).
+bool HasFocus(Display* d, Window window) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  while (focus != 0 && focus != PointerRoot && focus != window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, focus, &root, &parent, &children, &count) == 0) return false;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return false;
+    focus = parent;
+  }
+  return focus == window;
+}
+
+// Gives `window` the focus as a person does where a window manager decides who has it: a click,
+// and another where the first one was let pass (openbox now and then lets a click go by without
+// moving the focus), until the X server says it is there.
+void ClickToFocus(Display* d, Window window, int x, int y) {
+  for (int i = 0; i < 5; i++) {
+    ClickAt(d, window, x, y);
+    if (WaitForCondition(1s, [&] { return HasFocus(d, window); })) return;
+  }
+}
+
 }  // namespace
 
 bool ProgramWindow::Find(std::chrono::milliseconds limit) {
@@ -476,7 +502,7 @@ void ProgramWindow::Close() const {
 
 void ProgramWindow::Focus() const {
   if (WindowManagerRuns(display_.x())) {
-    ClickAt(display_.x(), window_, 320, 240);
+    ClickToFocus(display_.x(), window_, 320, 240);
     return;
   }
   XSetInputFocus(display_.x(), window_, RevertToParent, CurrentTime);
@@ -565,7 +591,7 @@ void OtherWindow::Uncover() const {
 
 void OtherWindow::Focus() const {
   if (WindowManagerRuns(x_)) {
-    ClickAt(x_, window_, 10, 10);
+    ClickToFocus(x_, window_, 10, 10);
     return;
   }
   XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
