@@ -46,8 +46,13 @@ in_root() {
 }
 
 make_root() {
-  umount -R "$root" 2> /dev/null || true
-  rm -rf "$root"
+  # What an earlier run left mounted in it goes first; rm never crosses into a mount.
+  findmnt -rn -o TARGET | grep -F "$root/" | sort -r | xargs -r -n1 umount -l
+  if findmnt -rn -o TARGET | grep -qF "$root/"; then
+    echo "bare-machine.sh: something is still mounted in $root" >&2
+    return 1
+  fi
+  rm -rf --one-file-system "$root"
   debootstrap --variant=minbase --include=git,make,sudo,ca-certificates "$release" "$root" "$mirror"
   cat > "$root/etc/apt/sources.list" << EOF
 deb $mirror $release main
