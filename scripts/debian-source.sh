@@ -2,9 +2,9 @@
 # Fetches Debian's source package `package` at the version scripts/debian-sources.txt pins, checks
 # every file against the SHA-256 kept there, and unpacks it with Debian's patches into
 # `folder`/source. Files already in the archives folder (`folder`/archives, or the third argument:
-# a folder of source archives put there by hand) are used as they are; the rest are fetched from
-# Debian's archive (DEBIAN_MIRROR, else deb.debian.org) with apt's own downloader. Nothing needs
-# root or reads the system's apt sources.
+# a folder of source archives put there by hand) are used where their checksums hold; the rest are fetched from
+# Debian's archive (DEBIAN_MIRROR and DEBIAN_SECURITY_MIRROR, else deb.debian.org's) with apt's
+# own downloader. Nothing needs root or reads the system's apt sources.
 # `debian-source.sh libjpeg-turbo build-windows/libjpeg-turbo [archives]`
 set -euo pipefail
 package=$1
@@ -20,11 +20,11 @@ pool=$(awk -v p="$package" '$1 == "source" && $2 == p { print $4 }' "$pins")
 mapfile -t files < <(awk -v p="$package" '$1 == "source" { on = ($2 == p); next } on { print $1, $2 }' "$pins")
 # A security update lives in the security archive's pool/updates until the next point release.
 places=("${DEBIAN_MIRROR:-http://deb.debian.org/debian}/$pool"
-        "http://deb.debian.org/debian-security/${pool/#pool\/main/pool/updates/main}")
+        "${DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}/${pool/#pool\/main/pool/updates/main}")
 mkdir -p "$archives"
 for line in "${files[@]}"; do
   sum=${line%% *} name=${line#* }
-  if [ -f "$archives/$name" ] && echo "$sum  $archives/$name" | sha256sum --quiet -c - 2> /dev/null; then
+  if [ -f "$archives/$name" ] && echo "$sum  $archives/$name" | sha256sum --quiet -c - > /dev/null 2>&1; then
     continue
   fi
   rm -f "$archives/$name"
