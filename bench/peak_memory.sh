@@ -5,23 +5,12 @@
 set -euo pipefail
 program=$(realpath "$1") sprites=$(realpath "$2") rounds=${3:-3}
 work=$(mktemp -d)
-weston=""
-trap 'kill $weston $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-cp "$sprites"/ubo?.jpg "$work"/
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-while [ ! -s "$work/display" ]; do sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime"
-weston --backend=x11-backend.so --use-pixman --no-config --idle-time=0 --socket=peak \
-  --width=1024 --height=700 --log="$work/weston.log" &
-weston=$!
-while [ ! -S "$work/runtime/peak" ]; do sleep 0.1; done
+. "$(dirname "$0")/weston_session.sh"
 
 # One start on `where` (x11 or wayland): the peak in KiB.
 peak() {
   rm -f "$work/Log.txt"
-  (cd "$work" && SDL_VIDEODRIVER=$1 WAYLAND_DISPLAY=peak exec "$program") > /dev/null 2>&1 &
+  (cd "$work" && SDL_VIDEODRIVER=$1 WAYLAND_DISPLAY=bench exec "$program") > /dev/null 2>&1 &
   local pid=$!
   until grep -q "first frame shown" "$work/Log.txt" 2> /dev/null; do sleep 0.1; done
   sleep 3

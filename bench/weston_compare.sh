@@ -7,17 +7,7 @@
 set -euo pipefail
 program=$(realpath "$1") sprites=$(realpath "$2") rounds=${3:-3} seconds=${4:-10}
 work=$(mktemp -d)
-trap 'kill $weston $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-cp "$sprites"/ubo?.jpg "$work"/
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-while [ ! -s "$work/display" ]; do sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime"
-weston --backend=x11-backend.so --use-pixman --no-config --idle-time=0 --socket=bench \
-  --width=1024 --height=700 --log="$work/weston.log" &
-weston=$!
-while [ ! -S "$work/runtime/bench" ]; do sleep 0.1; done
+. "$(dirname "$0")/weston_session.sh"
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 for round in $(seq "$rounds"); do
   for every in 0 1; do
