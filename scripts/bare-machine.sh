@@ -47,7 +47,9 @@ in_root() {
 
 make_root() {
   # What an earlier run left mounted in it goes first; rm never crosses into a mount.
-  findmnt -rn -o TARGET | grep -F "$root/" | sort -r | xargs -r -n1 umount -l
+  local left
+  left=$(findmnt -rn -o TARGET | grep -F "$root/" || true)
+  [ -z "$left" ] || echo "$left" | sort -r | xargs -n1 umount -l
   if findmnt -rn -o TARGET | grep -qF "$root/"; then
     echo "bare-machine.sh: something is still mounted in $root" >&2
     return 1
