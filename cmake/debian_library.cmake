@@ -6,6 +6,9 @@ include(ExternalProject)
 
 set(QUILLOMARSH_DEBIAN_SOURCES "" CACHE PATH
     "A folder of Debian source archives to use instead of fetching them (each package's own by default)")
+# A new pin unpacks anew.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/scripts/debian-sources.txt)
 
 # debian_library(TARGET JPEG::JPEG PACKAGE libjpeg-turbo LIBRARY libjpeg.a [HEADERS include/...]
 #                OPTIONS <the package's CMake options>...) makes the imported target, built from
@@ -21,9 +24,6 @@ function(debian_library)
     # The script's own line says what is missing and where it may be put by hand.
     message(FATAL_ERROR "${why}")
   endif()
-  # A new pin unpacks anew.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${CMAKE_SOURCE_DIR}/scripts/debian-sources.txt)
   if(NOT ARG_HEADERS)
     set(ARG_HEADERS include)
   endif()

@@ -79,14 +79,14 @@ mount_root() {
 }
 
 clone() {
-  if [ -d "$root/root/quillomarsh/.git" ]; then
-    git -C "$root/root/quillomarsh" fetch -q "$checkout" HEAD
-    git -C "$root/root/quillomarsh" reset -q --hard FETCH_HEAD
-    git -C "$root/root/quillomarsh" log -1 --format='commit %h %s'
-    return
+  local clone=$root/root/quillomarsh
+  if [ -d "$clone/.git" ]; then
+    git -C "$clone" fetch -q "$checkout" HEAD
+    git -C "$clone" reset -q --hard FETCH_HEAD
+  else
+    git clone -q --no-hardlinks "$checkout" "$clone"
   fi
-  git clone -q --no-hardlinks "$checkout" "$root/root/quillomarsh"
-  git -C "$root/root/quillomarsh" log -1 --format='commit %h %s'
+  git -C "$clone" log -1 --format='commit %h %s'
 }
 
 # `make run` without its last step, then the program under Xvfb until its log says a frame was

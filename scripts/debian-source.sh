@@ -2,21 +2,21 @@
 # Fetches Debian's source package `package` at the version scripts/debian-sources.txt pins, checks
 # every file against the SHA-256 kept there, and unpacks it with Debian's patches into
 # `folder`/source. Files already in the archives folder (`folder`/archives, or the third argument:
-# a folder of source archives put there by hand) are used where their checksums hold; the rest are fetched from
-# Debian's archive (DEBIAN_MIRROR and DEBIAN_SECURITY_MIRROR, else deb.debian.org's) with apt's
-# own downloader. Nothing needs root or reads the system's apt sources.
+# a folder of source archives put there by hand) are used where their checksums hold; the rest
+# are fetched from Debian's archive (DEBIAN_MIRROR and DEBIAN_SECURITY_MIRROR, else
+# deb.debian.org's) with apt's own downloader. Nothing needs root or reads the system's apt
+# sources.
 # `debian-source.sh libjpeg-turbo build-windows/libjpeg-turbo [archives]`
 set -euo pipefail
 package=$1
 folder=$(mkdir -p "$2" && cd "$2" && pwd)
 archives=${3:-$folder/archives}
 pins=$(dirname "$0")/debian-sources.txt
-version=$(awk -v p="$package" '$1 == "source" && $2 == p { print $3 }' "$pins")
-[ -n "$version" ] || { echo "debian-source.sh: $pins pins no version of $package" >&2; exit 1; }
+read -r version pool < <(awk -v p="$package" '$1 == "source" && $2 == p { print $3, $4 }' "$pins") ||
+  { echo "debian-source.sh: $pins pins no version of $package" >&2; exit 1; }
 stamp=$folder/source/.debian-version
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] && exit 0
 
-pool=$(awk -v p="$package" '$1 == "source" && $2 == p { print $4 }' "$pins")
 mapfile -t files < <(awk -v p="$package" '$1 == "source" { on = ($2 == p); next } on { print $1, $2 }' "$pins")
 # A security update lives in the security archive's pool/updates until the next point release.
 places=("${DEBIAN_MIRROR:-http://deb.debian.org/debian}/$pool"
@@ -27,13 +27,18 @@ for line in "${files[@]}"; do
   if [ -f "$archives/$name" ] && echo "$sum  $archives/$name" | sha256sum --quiet -c - > /dev/null 2>&1; then
     continue
   fi
-  rm -f "$archives/$name"
+  # Fetched beside it first: a file put there by hand is replaced only by the right one.
+  fetched=""
   for place in "${places[@]}"; do
-    /usr/lib/apt/apt-helper -qq download-file "$place/$name" "$archives/$name" "SHA256:$sum" \
-      > /dev/null 2>&1 && break
-    rm -f "$archives/$name"
+    if /usr/lib/apt/apt-helper -qq download-file "$place/$name" "$archives/$name.part" \
+      "SHA256:$sum" > /dev/null 2>&1; then
+      mv "$archives/$name.part" "$archives/$name"
+      fetched=yes
+      break
+    fi
+    rm -f "$archives/$name.part"
   done
-  if [ ! -f "$archives/$name" ]; then
+  if [ -z "$fetched" ]; then
     echo "debian-source.sh: cannot fetch $name of Debian 12's $package $version; put the files" \
       "that scripts/debian-sources.txt lists for it in $archives" >&2
     exit 1
