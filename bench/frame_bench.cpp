@@ -14,7 +14,6 @@
 #include "app/app_state.h"
 #include "app/frame_loop.h"
 #include "creatures/creature.h"
-#include "platform/core/changed_area.h"
 #include "platform/core/convert565.h"
 #include "platform/kit.h"
 #include "platform/sdl/kit_testing.h"
@@ -154,31 +153,6 @@ void BM_CopyOf32BitFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyOf32BitFrame)->Arg(1)->Arg(2);
-
-// Finding what changed between two frames: none (every row compared whole), a pouring frame's
-// (a message line and a column of falling creatures) and a full field's (changes on every row).
-void BM_FindChangedArea(benchmark::State& state) {
-  static std::uint16_t now[kScreenWidth * kScreenHeight], shown[kScreenWidth * kScreenHeight];
-  std::fill(std::begin(now), std::end(now), 0xFFFF);
-  std::fill(std::begin(shown), std::end(shown), 0xFFFF);
-  Surface565 a{now, kScreenWidth, kScreenHeight, kScreenWidth};
-  Surface565 b{shown, kScreenWidth, kScreenHeight, kScreenWidth};
-  if (state.range(0) == 1) {
-    FillRect565(a, 0, 0, 300, 16, 0);
-    for (int y = 60; y < 440; y += 70)
-      FillRect565(a, 300, y, 332, y + 50, 0x07E0);
-  } else if (state.range(0) == 2) {
-    for (int i = 0; i < 1000; i++)
-      FillRect565(a, (i * 37) % 620, (i * 53) % 440, (i * 37) % 620 + 20, (i * 53) % 440 + 30, 0);
-  }
-  ChangedArea changed;
-  for (auto _ : state) {
-    FindChangedArea(a, b, changed);
-    benchmark::DoNotOptimize(changed);
-  }
-  state.counters["rects"] = changed.count;
-}
-BENCHMARK(BM_FindChangedArea)->ArgName("none1pouring2full")->Arg(0)->Arg(1)->Arg(2);
 
 void BM_Present_Empty(benchmark::State& state) {
   for (auto _ : state) {

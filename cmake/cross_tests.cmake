@@ -6,7 +6,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 add_executable(game_tests tests/fake_kit.cpp tests/frame_loop_test.cpp tests/creatures_test.cpp
                tests/kind_buttons_test.cpp)
 target_link_libraries(game_tests PRIVATE game gtest_main gmock)
-add_executable(kit_unit_tests tests/changed_area_test.cpp tests/convert565_test.cpp
+add_executable(kit_unit_tests tests/damage_test.cpp tests/convert565_test.cpp
                tests/frame_pacer_test.cpp
                tests/overlay_text_test.cpp
                tests/raster565_test.cpp tests/kit_core_test.cpp tests/fake_backend.cpp tests/test_jpeg.cpp

@@ -5,7 +5,7 @@
 include(cmake/overlay_face.cmake)
 add_library(kit_core OBJECT
   ${OVERLAY_FACE_SOURCE}
-  src/platform/core/changed_area.cpp
+  src/platform/core/damage.cpp
   src/platform/core/frame_pacer.cpp
   src/platform/core/convert565.cpp
   src/platform/core/jpeg_decode.cpp

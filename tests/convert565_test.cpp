@@ -110,7 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct PlaceCase {
   const char* name;
   int windowWidth, windowHeight;
-  bool border;
   std::vector<const char*> expected;
 };
 
@@ -129,7 +128,7 @@ TEST_P(ConvertPlaceTest, TheScreenIsCentredAtTheLargestWholeFactorWithBlackAroun
   int pitch = c.windowWidth + 1;
   std::vector<std::uint32_t> target(static_cast<std::size_t>(pitch) * c.windowHeight, kUntouched);
   ScreenPlace place = PlaceScreen(3, 2, c.windowWidth, c.windowHeight);
-  Convert565Placed(format, in, target.data(), pitch, place, c.border);
+  ConvertWindowRect(format, in, place, WholeWindow(place), target.data(), pitch);
   for (int y = 0; y < c.windowHeight; y++) {
     for (int x = 0; x < pitch; x++) {
       char want = x < c.windowWidth ? c.expected[y][x] : '.';
@@ -143,23 +142,19 @@ TEST_P(ConvertPlaceTest, TheScreenIsCentredAtTheLargestWholeFactorWithBlackAroun
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, ConvertPlaceTest,
-    ::testing::Values(PlaceCase{"TheScreensOwnSize", 3, 2, true, {"abc", "def"}},
-                      PlaceCase{"Centred", 5, 4, true, {"#####", "#abc#", "#def#", "#####"}},
+    ::testing::Values(PlaceCase{"TheScreensOwnSize", 3, 2, {"abc", "def"}},
+                      PlaceCase{"Centred", 5, 4, {"#####", "#abc#", "#def#", "#####"}},
                       PlaceCase{"LargestWholeFactor",
                                 7,
                                 5,
-                                true,
                                 {"aabbcc#", "aabbcc#", "ddeeff#", "ddeeff#", "#######"}},
-                      PlaceCase{"OneAndAHalfStaysAtOne", 4, 3, true, {"abc#", "def#", "####"}},
+                      PlaceCase{"OneAndAHalfStaysAtOne", 4, 3, {"abc#", "def#", "####"}},
                       PlaceCase{"TallWindow",
                                 6,
                                 9,
-                                true,
                                 {"######", "######", "aabbcc", "aabbcc", "ddeeff", "ddeeff",
                                  "######", "######", "######"}},
-                      PlaceCase{
-                          "BorderLeftAsItWas", 5, 4, false, {".....", ".abc.", ".def.", "....."}},
-                      PlaceCase{"SmallerThanTheScreen", 2, 1, true, {"ab"}}),
+                      PlaceCase{"SmallerThanTheScreen", 2, 1, {"ab"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,11 +18,11 @@ std::function<bool()> waitForEvent = [] { return true; };
 int waits = 0;
 double clock = 0;
 int shownFrames = 0;
-int repaints = 0;
-ChangedArea lastChanged = {};
+int wholePuts = 0;
+RectList lastPut = {};
+std::vector<std::uint16_t> window;
 bool framesHeld = false;
 std::function<void()> onShow = [] {};
-std::function<void()> onRepaint = [] {};
 std::string failingStep;
 bool lockHeld = false;
 bool windowOpen = false;
@@ -81,15 +81,27 @@ bool BackendWaitForEvent() {
   return backend::waitForEvent();
 }
 
-bool BackendShowFrame(bool, const ChangedArea& changed) {
+bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                    bool) {
   backend::shownFrames++;
-  backend::lastChanged = changed;
+  backend::lastPut = rects;
+  bool whole = rects.count == 1 && rects.rects[0].left == 0 && rects.rects[0].top == 0 &&
+               rects.rects[0].width == place.windowWidth &&
+               rects.rects[0].height == place.windowHeight;
+  if (whole) backend::wholePuts++;
+  if (!backend::framesHeld && backend::window.size() == static_cast<std::size_t>(back.width) *
+                                                             back.height) {
+    for (int i = 0; i < rects.count; i++) {
+      PixelRect s = PartsOf(place, back.width, back.height, rects.rects[i]).screen;
+      for (int y = s.top; y < s.top + s.height; y++) {
+        for (int x = s.left; x < s.left + s.width; x++)
+          backend::window[static_cast<std::size_t>(y) * back.width + x] =
+              back.pixels[static_cast<std::ptrdiff_t>(y) * back.pitch + x];
+      }
+    }
+  }
   backend::onShow();
   return !backend::framesHeld;
-}
-void BackendShowLastFrame() {
-  backend::repaints++;
-  backend::onRepaint();
 }
 double BackendNow() {
   return backend::clock;

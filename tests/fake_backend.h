@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/changed_area.h"
+#include "platform/core/damage.h"
 #include "platform/core/raster565.h"
 #include "platform/core/rgb565.h"
 
@@ -17,12 +17,14 @@ extern bool logFileOpen;
 extern std::function<bool()> waitForEvent;
 extern int waits;  // messages waited for so far
 extern double clock;
-extern int shownFrames;
-extern int repaints;                     // the last frame shown again
-extern ChangedArea lastChanged;          // what the last frame shown changed
-extern bool framesHeld;                  // the window system takes no frame: every present fails
-extern std::function<void()> onShow;     // after each frame is shown
-extern std::function<void()> onRepaint;  // after the last frame is shown again
+extern int shownFrames;  // puts the core made, whether they reached the window or not
+extern int wholePuts;    // of them, those of the whole window
+extern RectList lastPut;  // the window's rectangles the last put had
+// What the window shows of the screen, where a test sizes it to the back buffer: each put that
+// reaches it copies the screen pixels under its rectangles.
+extern std::vector<std::uint16_t> window;
+extern bool framesHeld;               // the window system takes no frame: every put fails
+extern std::function<void()> onShow;  // after each put
 // Start-up: the step that fails ("" none; "lock": another copy holds it; "no lock": there is
 // none to hold; "window"), whether the single-copy lock and the window are held now, and whether
 // the window gets the focus when shown.

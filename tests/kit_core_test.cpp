@@ -7,12 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "allocation_count.h"
 #include "fake_backend.h"
+#include "platform/core/core_parts.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/kit_settings.h"
@@ -152,13 +154,13 @@ class WindowEventTest : public KitCoreTest, public ::testing::WithParamInterface
 
 TEST_P(WindowEventTest, TheCoreKeepsTheStateAndShowsTheLastFrameWhereUncovered) {
   RunFirstFrame();
-  backend::repaints = 0;
+  backend::wholePuts = 0;
   for (WindowEvent event : GetParam().events)
     CoreWindowEvent(event);
   EXPECT_EQ(Core().focused, GetParam().focused);
   EXPECT_EQ(Core().minimised, GetParam().minimised);
   EXPECT_EQ(Core().closed, GetParam().closed);
-  EXPECT_EQ(backend::repaints, GetParam().repaints);
+  EXPECT_EQ(backend::wholePuts, GetParam().repaints);
 }
 
 using E = WindowEvent;
@@ -180,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Before the first frame there is nothing to show again.
 TEST_F(KitCoreTest, NothingIsRepaintedBeforeTheFirstFrame) {
-  backend::repaints = 0;
+  backend::wholePuts = 0;
   CoreWindowEvent(WindowEvent::FocusLost);
   CoreWindowEvent(WindowEvent::Uncovered);
-  EXPECT_EQ(backend::repaints, 0);
+  EXPECT_EQ(backend::wholePuts, 0);
 }
 
 TEST_F(KitCoreTest, AfterAPauseTheNextFrameIsShownAtOnce) {
@@ -501,9 +503,9 @@ class OwnBackBufferTest : public KitCoreTest {
   void SetUp() override {
     KitCoreTest::SetUp();
     pixels.assign(640 * 480, 0x1234);
-    windowCopy.assign(640 * 480, 0);
     Core().back = {pixels.data(), 640, 480, 640};
-    Core().windowCopy = {windowCopy.data(), 640, 480, 640};
+    CoreWindowSized(640, 480);
+    CoreStarted();
   }
   int Count(std::uint16_t colour) const {
     int n = 0;
@@ -512,7 +514,6 @@ class OwnBackBufferTest : public KitCoreTest {
     return n;
   }
   std::vector<std::uint16_t> pixels;
-  std::vector<std::uint16_t> windowCopy;  // the core's copy of what the window shows
 };
 
 // The window shows the program's first picture as soon as it is drawn: the display is measured
@@ -550,6 +551,7 @@ using ClearTest = OwnBackBufferTest;
 TEST_F(ClearTest, WhatIsShownAfterAClearIsBlackWhereNothingWasDrawn) {
   KitClearScreen();
   KitDrawRect(10, 10, 20, 20, 0xF800, true);
+  KitPresent();
   EXPECT_EQ(Count(0xF800), 100);
   EXPECT_EQ(Count(0x0000), 640 * 480 - 100);
   KitClearScreen();
@@ -589,6 +591,11 @@ using FrameScript = std::function<void(int n, SpriteHandle sprite)>;
 struct UnchangedCase {
   const char* name;
   FrameScript frame;
+  // Its calls cannot be compared (the first does not cover the screen, or they are more than are
+  // kept): every frame is drawn and put whole.
+  bool drawnWhole = false;
+  // It pauses, uncovers, resizes and holds frames between its frames, which puts more.
+  bool windowEvents = false;
 };
 
 void PrintTo(const UnchangedCase& c, std::ostream* out) {
@@ -619,50 +626,45 @@ class UnchangedFrames : public OwnBackBufferTest {
       return true;
     };
     sprite = KitLoadSprite("ubo1.jpg");
-    // The window gets the changed rectangles of each frame shown, and the whole of a repaint.
-    backend::onShow = [this] {
-      Surface565 back = {pixels.data(), 640, 480, 640}, shown = {window.data(), 640, 480, 640};
-      if (!backend::framesHeld) CopyChangedArea(back, shown, backend::lastChanged);
-      onScreen = {HashOf(window)};
-    };
-    backend::onRepaint = [this] {
-      window = pixels;
-      repainted = {HashOf(window)};
-    };
+    // The window gets the rectangles of each put that reaches it.
+    backend::onShow = [this] { onScreen = {HashOf(backend::window)}; };
   }
   void TearDown() override {
     backend::onShow = [] {};
-    backend::onRepaint = [] {};
+    backend::window.clear();
     backend::spriteFile = [](const char*, Rgb565Image&) { return false; };
     OverlayGlyphsClose();
     OwnBackBufferTest::TearDown();
   }
   // Starts the frames afresh, as a new run of the program would.
   void Restart(bool everyFrame) {
-    FrameDone();
+    FrameDone();  // the back buffer is drawn anew: no calls drew what it holds
     pixels.assign(pixels.size(), 0x1234);
     ASSERT_TRUE(OverlayGlyphsOpen(nullptr, 640));  // the messages drawn in the program's face
+    CoreWindowSized(640, 480);
     CoreStarted();
     Core().showEveryFrame = everyFrame;
     onScreen = {};
-    window.assign(pixels.size(), 0);
+    backend::window.assign(pixels.size(), 0);
     backend::shownFrames = 0;
   }
   // Runs `frames` frames; the picture on screen after each.
   std::vector<Picture> Run(const FrameScript& script, int frames, bool everyFrame) {
     Restart(everyFrame);
+    backBuffers.clear();
     std::vector<Picture> pictures;
     for (int n = 0; n < frames; n++) {
       KitClearMessages();
       script(n, sprite);
       KitPresent();
       pictures.push_back(onScreen);
+      backBuffers.push_back({HashOf(pixels)});
     }
     return pictures;
   }
   SpriteHandle sprite = kNoSprite;
-  std::vector<std::uint16_t> window;  // what the window shows
-  Picture onScreen, repainted;
+  Picture onScreen;
+  std::vector<Picture> backBuffers;  // the back buffer after each frame of the last run
 };
 
 class UnchangedFrameTest : public UnchangedFrames,
@@ -671,18 +673,85 @@ class UnchangedFrameTest : public UnchangedFrames,
 TEST_P(UnchangedFrameTest, OnlyFramesThatChangeAreShownAndTheWindowShowsTheSame) {
   constexpr int kFrames = 150;
   std::vector<Picture> everyFrame = Run(GetParam().frame, kFrames, true);
-  ASSERT_EQ(backend::shownFrames, kPacerProbeFrames - 1 + kFrames);
+  bool counted = !GetParam().windowEvents;
+  if (counted) ASSERT_EQ(backend::shownFrames, kPacerProbeFrames - 1 + kFrames);
   int changes = 0;
   for (int n = 1; n < kFrames; n++)
     changes += everyFrame[n] == everyFrame[n - 1] ? 0 : 1;
 
+  std::vector<Picture> wholeBackBuffers = backBuffers;
   std::vector<Picture> skipping = Run(GetParam().frame, kFrames, false);
-  EXPECT_EQ(backend::shownFrames, kPacerProbeFrames + changes);
-  EXPECT_EQ(Core().shown, 1u + changes);
+  if (GetParam().drawnWhole) changes = kFrames - 1;
+  if (counted) EXPECT_EQ(backend::shownFrames, kPacerProbeFrames + changes);
+  if (counted) EXPECT_EQ(Core().shown, 1u + changes);
   EXPECT_EQ(Core().presents, static_cast<unsigned long long>(kFrames));
-  for (int n = 0; n < kFrames; n++)
+  for (int n = 0; n < kFrames; n++) {
+    ASSERT_TRUE(backBuffers[n] == wholeBackBuffers[n])
+        << "frame " << n << " was drawn otherwise than drawn whole";
     ASSERT_TRUE(skipping[n] == everyFrame[n])
         << "the window showed another picture after frame " << n;
+  }
+}
+
+// A field as the program makes it, from a seeded generator: creatures born and gone, falling,
+// rooted on stems that rise and brown, bites with their messages, the buttons chosen, and
+// between frames the window paused, uncovered, resized, or holding its frames.
+struct Creature {
+  int x, y, stemTop;
+  bool rooted, dog;
+};
+
+void RandomField(int n, SpriteHandle sprite) {
+  static std::mt19937 random;
+  static std::vector<Creature> field;
+  if (n == 0) {
+    random.seed(20261218);
+    field.clear();
+  }
+  auto chance = [](int percent) { return static_cast<int>(random() % 100) < percent; };
+  backend::framesHeld = n % 37 == 5 || n % 37 == 6;
+  if (n % 41 == 20) CoreWindowEvent(WindowEvent::Uncovered);
+  if (n == 60) CoreWindowSized(1300, 990);
+  if (n == 90) CoreWindowSized(640, 480);
+  if (n % 53 == 30) {
+    CoreWindowEvent(WindowEvent::FocusLost);
+    backend::waitForEvent = [] {
+      CoreWindowEvent(WindowEvent::Uncovered);
+      CoreWindowEvent(WindowEvent::FocusGained);
+      return true;
+    };
+    KitPumpMessages();
+  }
+  KitClearMessages();
+  IdleFrame(n, sprite);
+  if (chance(30)) KitDrawRect(0, 0, 40, 40, 0xF800, true);  // another kind chosen
+  for (int births = static_cast<int>(random() % 4); births > 0 && field.size() < 200; births--) {
+    field.push_back({static_cast<int>(random() % 630) - 5, static_cast<int>(random() % 200), 0,
+                     false, chance(30)});
+    KitPrint("%s %zu born\n", field.back().dog ? "dog" : "grass", field.size());
+  }
+  for (std::size_t i = 0; i < field.size(); i++) {
+    Creature& c = field[i];
+    if (!c.rooted) c.y += 1 + static_cast<int>(random() % 4);
+    if (!c.rooted && c.y > 440) {
+      c.rooted = !c.dog;
+      c.y = 440;
+      c.stemTop = 440;
+    }
+    if (c.dog && c.y >= 440) c.x += static_cast<int>(random() % 5) - 2;
+    if (c.rooted && c.stemTop > 300 && chance(50)) c.stemTop--;
+    if (c.dog && chance(10)) KitPrint("dog %zu bit grass %d\n", i, static_cast<int>(random() % 50));
+    if (chance(1)) {
+      KitPrint("%zu died\n", i);
+      field.erase(field.begin() + static_cast<std::ptrdiff_t>(i));
+      i--;
+    }
+  }
+  for (const Creature& c : field) {
+    if (c.rooted) KitDrawLine(c.x + 2, 480, c.x + 2, c.stemTop, c.stemTop < 350 ? 0x79E0 : 0x03E0, 1);
+    KitDrawSprite(c.x, c.rooted ? c.stemTop - 5 : c.y, sprite, true);
+  }
+  if (n == 149) backend::framesHeld = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -707,24 +776,27 @@ INSTANTIATE_TEST_SUITE_P(
                         KitDrawLine(0, 479, 639, 0, (n / 20) % 2 == 0 ? 0x0000 : 0xF800, 3);
                         KitDrawRect(200, 100, 260, 160, 0x7BEF, false);
                       }},
+        UnchangedCase{"RandomField", RandomField, false, true},
         UnchangedCase{"FewerCallsThanBefore",
                       [](int n, SpriteHandle sprite) {
                         IdleFrame(n, sprite);
                         if (n < 40 || n % 50 == 0) KitDrawRect(400, 300, 420, 320, 0xF800, true);
                       }},
-        // Without a first call that covers the screen, a frame draws over the one before: its
-        // calls tell nothing, but its pixels are compared like any other's.
+        // Without a first call that covers the screen, a frame draws over the one before (and
+        // its messages over theirs): it is drawn whole.
         UnchangedCase{"NoClear",
                       [](int, SpriteHandle sprite) {
                         KitDrawSprite(3, 10, sprite, false);
                         KitDrawRect(50, 50, 60, 60, 0x07E0, true);
-                      }},
+                      },
+                      true},
         UnchangedCase{"MoreCallsThanAreKept",
                       [](int n, SpriteHandle sprite) {
                         IdleFrame(n, sprite);
                         for (int i = 0; i < 5000; i++)
                           KitDrawLine(i % 640, 479, i % 640, 400, 0x0000, 1);
-                      }}),
+                      },
+                      true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A repaint puts the whole of the last frame; a frame after it, or after a pause, is compared
@@ -732,10 +804,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UnchangedFrames, AfterARepaintOrAPauseOnlyWhatChangedIsShown) {
   Run(IdleFrame, 20, false);
   Picture last = onScreen;
-  int shown = backend::shownFrames;
-  window.assign(window.size(), 0);  // the window system lost what it showed
+  backend::window.assign(backend::window.size(), 0);  // the window system lost what it showed
   CoreWindowEvent(WindowEvent::Uncovered);
-  EXPECT_TRUE(repainted == last) << "the repaint showed another picture than the last one shown";
+  EXPECT_TRUE(onScreen == last) << "the repaint showed another picture than the last one shown";
+  int shown = backend::shownFrames;
   IdleFrame(20, sprite);
   KitPresent();
   EXPECT_EQ(backend::shownFrames, shown) << "the same frame was shown again after the repaint";
@@ -747,12 +819,12 @@ TEST_F(UnchangedFrames, AfterARepaintOrAPauseOnlyWhatChangedIsShown) {
   KitDrawRect(600, 400, 610, 420, 0x001F, true);
   KitPresent();
   ASSERT_EQ(backend::shownFrames, shown + 1) << "the frame after the pause was not shown";
-  ASSERT_EQ(backend::lastChanged.count, 1);
-  EXPECT_EQ(backend::lastChanged.rects[0].left, 600);
-  EXPECT_EQ(backend::lastChanged.rects[0].top, 400);
-  EXPECT_EQ(backend::lastChanged.rects[0].width, 10);
-  EXPECT_EQ(backend::lastChanged.rects[0].height, 20);
-  EXPECT_TRUE(window == pixels);
+  ASSERT_EQ(backend::lastPut.count, 1);
+  EXPECT_EQ(backend::lastPut.rects[0].left, 600);
+  EXPECT_EQ(backend::lastPut.rects[0].top, 400);
+  EXPECT_EQ(backend::lastPut.rects[0].width, 10);
+  EXPECT_EQ(backend::lastPut.rects[0].height, 20);
+  EXPECT_TRUE(backend::window == pixels);
   std::string told = "unchanged frames are skipped";
   std::size_t first = backend::logFile.find(told);
   EXPECT_NE(first, std::string::npos) << backend::logFile;
@@ -781,12 +853,37 @@ TEST_F(UnchangedFrames, AFrameThatDidNotReachTheWindowIsShownWithTheNext) {
   KitPresent();
   EXPECT_EQ(backend::shownFrames, shown + 3) << "the unchanged frame was skipped: the window "
                                                 "never got the last two";
-  EXPECT_TRUE(window == pixels) << "the window lacks what the held frames changed";
+  EXPECT_TRUE(backend::window == pixels) << "the window lacks what the held frames changed";
   IdleFrame(8, sprite);
   KitDrawRect(10, 100, 20, 110, 0xF800, true);
   KitDrawRect(500, 300, 510, 310, 0x07E0, true);
   KitPresent();
   EXPECT_EQ(backend::shownFrames, shown + 3) << "once shown, the same frame is skipped";
+}
+
+// A frame that did not reach the window, then the window uncovered and put whole (which shows
+// that frame), then a frame that returns to the picture before it: the window must show that
+// picture again, as the core's book follows the whole put too.
+TEST_F(UnchangedFrames, AHeldFrameUncoveredThenReturnedToShowsWhatWasBefore) {
+  auto blinking = [this](bool blink) {
+    IdleFrame(5, sprite);
+    if (blink) KitDrawRect(200, 300, 230, 330, 0xF800, true);
+    KitClearMessages();
+    if (blink) KitPrint("grass 7 born\n");
+  };
+  Run(IdleFrame, 6, false);
+  std::vector<std::uint16_t> before = backend::window;
+  backend::framesHeld = true;
+  blinking(true);
+  KitPresent();
+  backend::framesHeld = false;
+  CoreWindowEvent(WindowEvent::Uncovered);
+  EXPECT_TRUE(backend::window == pixels) << "the uncovered window does not show the held frame";
+  EXPECT_FALSE(backend::window == before);
+  blinking(false);
+  KitPresent();
+  EXPECT_TRUE(backend::window == before) << "the blink and its message stayed on the screen";
+  EXPECT_TRUE(backend::window == pixels);
 }
 
 // Frames skipped and frames shown, with a message each: none allocates, once running.
@@ -906,17 +1003,20 @@ TEST_F(OwnBackBufferTest, ResizingShowsTheLastFrameAgainSaysTheFactorAndIsNoPaus
     KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
     KitPresent();
   }
-  backend::repaints = 0;
+  backend::wholePuts = 0;
   int shown = backend::shownFrames;
   ASSERT_EQ(shown, kPacerProbeFrames);
   CoreWindowSized(1920, 1177);
-  EXPECT_EQ(backend::repaints, 1) << "the frame was not shown in its new place";
+  EXPECT_EQ(backend::wholePuts, 1) << "the frame was not shown in its new place";
   EXPECT_TRUE(Logged("the screen is shown at 2x in a 1920 x 1177 window")) << backend::logFile;
   CoreWindowSized(1930, 1177);  // dragged a little wider: the same factor, said once
   std::string said = "the screen is shown at 2x";
   EXPECT_EQ(backend::logFile.find(said, backend::logFile.find(said) + 1), std::string::npos);
+  EXPECT_EQ(backend::wholePuts, 2);
+  EXPECT_EQ(backend::lastPut.rects[0].width, 1930);
   EXPECT_EQ(KitPumpMessages(), 0);
   EXPECT_EQ(backend::waits, 0) << "resizing paused it";
+  shown = backend::shownFrames;
   KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
   KitPresent();
   EXPECT_EQ(backend::shownFrames, shown) << "the repaint put it whole: the same frame again";

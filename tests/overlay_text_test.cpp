@@ -12,7 +12,7 @@ using ::testing::ElementsAreArray;
 namespace {
 
 // ASCII is 8 pixels wide, everything else 16, like a half- and full-width font.
-int TestAdvance(char32_t codepoint, void*) {
+int TestAdvance(char32_t codepoint) {
   return codepoint < 0x80 ? 8 : 16;
 }
 
@@ -45,7 +45,7 @@ class OverlayLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(OverlayLayoutTest, BreaksLinesAsTheScreenShowsThem) {
   static OverlayText overlay;
-  OverlayReset(overlay, GetParam().rightEdge, TestAdvance, nullptr);
+  OverlayReset(overlay, GetParam().rightEdge, TestAdvance);
   for (const std::string& text : GetParam().prints)
     OverlayAppend(overlay, text.c_str());
   EXPECT_THAT(Lines(overlay), ElementsAreArray(GetParam().expected));
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OverlayText, HoldsThirtyLinesAndPushesTheOldestOffTheTop) {
   static OverlayText overlay;
-  OverlayReset(overlay, 640, TestAdvance, nullptr);
+  OverlayReset(overlay, 640, TestAdvance);
   std::vector<std::string> expected;
   for (int i = 0; i < 100; i++) {
     std::string line = "line " + std::to_string(i);
@@ -91,7 +91,7 @@ TEST(OverlayText, HoldsThirtyLinesAndPushesTheOldestOffTheTop) {
 
 TEST(OverlayText, ClearEmptiesIt) {
   static OverlayText overlay;
-  OverlayReset(overlay, 640, TestAdvance, nullptr);
+  OverlayReset(overlay, 640, TestAdvance);
   OverlayAppend(overlay, "one\ntwo");
   OverlayClear(overlay);
   OverlayAppend(overlay, "three\n");
@@ -110,8 +110,8 @@ TEST(OverlayText, SkippingWhatCannotShowGivesTheSameLines) {
   };
   for (const std::string& text : texts) {
     static OverlayText whole, shown;
-    OverlayReset(whole, 640, TestAdvance, nullptr);
-    OverlayReset(shown, 640, TestAdvance, nullptr);
+    OverlayReset(whole, 640, TestAdvance);
+    OverlayReset(shown, 640, TestAdvance);
     OverlayAppend(whole, "an earlier line\nand an open one ");
     OverlayAppend(shown, "an earlier line\nand an open one ");
     OverlayAppend(whole, text.c_str());
@@ -122,7 +122,7 @@ TEST(OverlayText, SkippingWhatCannotShowGivesTheSameLines) {
 
 TEST(OverlayText, LineWidthIsTheSumOfItsCharacters) {
   static OverlayText overlay;
-  OverlayReset(overlay, 640, TestAdvance, nullptr);
+  OverlayReset(overlay, 640, TestAdvance);
   OverlayAppend(overlay, "犬ab\t\n");
   EXPECT_EQ(OverlayRow(overlay, 0).width, 16 + 8 + 8 + 32);
 }

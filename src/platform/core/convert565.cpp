@@ -52,24 +52,91 @@ ScreenPlace PlaceScreen(int screenWidth, int screenHeight, int windowWidth, int 
   return place;
 }
 
-void Convert565Placed(const Format32& format, const Surface565& source, std::uint32_t* target,
-                      int targetPitch, const ScreenPlace& place, bool border) {
-  int width = place.windowWidth, height = place.windowHeight;
-  if (width <= 0 || height <= 0) return;
-  Convert565Scaled(format, source,
-                   target + static_cast<std::ptrdiff_t>(place.top) * targetPitch + place.left,
-                   targetPitch, width - place.left, height - place.top, place.scale);
-  if (!border) return;
-  const std::uint32_t black = format.alwaysSet;
-  int right = std::min(width, place.left + source.width * place.scale);
-  int bottom = std::min(height, place.top + source.height * place.scale);
-  for (int y = 0; y < height; y++) {
-    std::uint32_t* row = target + static_cast<std::ptrdiff_t>(y) * targetPitch;
-    if (y < place.top || y >= bottom) {
-      std::fill(row, row + width, black);
-    } else {
-      std::fill(row, row + place.left, black);
-      std::fill(row + right, row + width, black);
+Surface565 PartOf(const Surface565& picture, const PixelRect& rect) {
+  return {picture.pixels + static_cast<std::ptrdiff_t>(rect.top) * picture.pitch + rect.left,
+          rect.width, rect.height, picture.pitch};
+}
+
+PixelRect InWindow(const ScreenPlace& place, const PixelRect& screen) {
+  int scale = std::max(place.scale, 1);
+  long long left = place.left + static_cast<long long>(screen.left) * scale;
+  long long top = place.top + static_cast<long long>(screen.top) * scale;
+  long long right = left + static_cast<long long>(screen.width) * scale;
+  long long bottom = top + static_cast<long long>(screen.height) * scale;
+  left = std::clamp<long long>(left, 0, place.windowWidth);
+  top = std::clamp<long long>(top, 0, place.windowHeight);
+  right = std::clamp<long long>(right, left, place.windowWidth);
+  bottom = std::clamp<long long>(bottom, top, place.windowHeight);
+  return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+          static_cast<int>(bottom - top)};
+}
+
+PixelRect WholeWindow(const ScreenPlace& place) {
+  return {0, 0, place.windowWidth, place.windowHeight};
+}
+
+namespace {
+
+PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
+  int left = std::max(a.left, b.left), top = std::max(a.top, b.top);
+  int right = std::min(a.left + a.width, b.left + b.width);
+  int bottom = std::min(a.top + a.height, b.top + b.height);
+  return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+}
+
+bool IsEmpty(const PixelRect& r) {
+  return r.width <= 0 || r.height <= 0;
+}
+
+}  // namespace
+
+WindowParts PartsOf(const ScreenPlace& place, int screenWidth, int screenHeight,
+                    const PixelRect& window) {
+  WindowParts parts = {};
+  int scale = std::max(place.scale, 1);
+  PixelRect rect = Intersection(window, WholeWindow(place));
+  PixelRect shown = InWindow(place, {0, 0, screenWidth, screenHeight});
+  PixelRect inner = Intersection(rect, shown);
+  if (!IsEmpty(inner)) {
+    int left = (inner.left - place.left) / scale, top = (inner.top - place.top) / scale;
+    int right = (inner.left + inner.width - place.left + scale - 1) / scale;
+    int bottom = (inner.top + inner.height - place.top + scale - 1) / scale;
+    parts.screen = {left, top, right - left, bottom - top};
+    parts.device = InWindow(place, parts.screen);
+  }
+  // The border: the rows above and below the screen, and beside it on its rows.
+  int rectRight = rect.left + rect.width, rectBottom = rect.top + rect.height;
+  int shownBottom = shown.top + shown.height, shownRight = shown.left + shown.width;
+  const PixelRect bands[4] = {
+      {rect.left, rect.top, rect.width, std::min(rectBottom, shown.top) - rect.top},
+      {rect.left, std::max(rect.top, shownBottom), rect.width,
+       rectBottom - std::max(rect.top, shownBottom)},
+      {rect.left, std::max(rect.top, shown.top), std::min(rectRight, shown.left) - rect.left,
+       std::min(rectBottom, shownBottom) - std::max(rect.top, shown.top)},
+      {std::max(rect.left, shownRight), std::max(rect.top, shown.top),
+       rectRight - std::max(rect.left, shownRight),
+       std::min(rectBottom, shownBottom) - std::max(rect.top, shown.top)},
+  };
+  for (const PixelRect& band : bands) {
+    if (!IsEmpty(band)) parts.border[parts.borders++] = band;
+  }
+  return parts;
+}
+
+void ConvertWindowRect(const Format32& format, const Surface565& source, const ScreenPlace& place,
+                       const PixelRect& window, std::uint32_t* target, int targetPitch) {
+  WindowParts parts = PartsOf(place, source.width, source.height, window);
+  if (!IsEmpty(parts.device)) {
+    Convert565Scaled(format, PartOf(source, parts.screen),
+                     target + static_cast<std::ptrdiff_t>(parts.device.top) * targetPitch +
+                         parts.device.left,
+                     targetPitch, parts.device.width, parts.device.height, place.scale);
+  }
+  for (int i = 0; i < parts.borders; i++) {
+    const PixelRect& band = parts.border[i];
+    for (int y = band.top; y < band.top + band.height; y++) {
+      std::uint32_t* row = target + static_cast<std::ptrdiff_t>(y) * targetPitch + band.left;
+      std::fill(row, row + band.width, format.alwaysSet);
     }
   }
 }

@@ -39,7 +39,27 @@ struct ScreenPlace {
 };
 
 ScreenPlace PlaceScreen(int screenWidth, int screenHeight, int windowWidth, int windowHeight);
-// The whole of `source` converted into its place in a window-sized `target`; with `border`,
-// the rest of the target is made black too (where the target is new: the border stays so).
-void Convert565Placed(const Format32& format, const Surface565& source, std::uint32_t* target,
-                      int targetPitch, const ScreenPlace& place, bool border);
+
+// The part of `picture` a rectangle of it covers, as a picture of its own over the same pixels.
+Surface565 PartOf(const Surface565& picture, const PixelRect& rect);
+// A screen rectangle enlarged into its place in the window, cut to the window's device pixels;
+// empty (width or height 0) if nothing of it is there.
+PixelRect InWindow(const ScreenPlace& place, const PixelRect& screen);
+// The whole window, in device pixels.
+PixelRect WholeWindow(const ScreenPlace& place);
+
+// What a rectangle of the window shows: the `screen` pixels under it (rounded out to whole
+// screen pixels) at `device` in the window, and the black `border` beside them, in up to four
+// bands. Parts with nothing in them have no width or no height.
+struct WindowParts {
+  PixelRect screen;
+  PixelRect device;
+  int borders;
+  PixelRect border[4];
+};
+WindowParts PartsOf(const ScreenPlace& place, int screenWidth, int screenHeight,
+                    const PixelRect& window);
+// A rectangle of the window (device pixels) as the window shows the screen `source`, converted
+// into a window-sized `target`: the screen's pixels enlarged in their place, black around them.
+void ConvertWindowRect(const Format32& format, const Surface565& source, const ScreenPlace& place,
+                       const PixelRect& window, std::uint32_t* target, int targetPitch);

@@ -14,28 +14,25 @@ struct GlyphTable {
   int count;  // slots in use
 };
 
-// Empties the table, handing each kept glyph to release(glyph) first.
-template <typename Glyph, typename Release>
-void ForgetKeptGlyphs(GlyphTable<Glyph>& table, Release release) {
-  for (Glyph& glyph : table.slots) {
-    if (glyph.codepoint != 0) release(glyph);
+// Empties the table.
+template <typename Glyph>
+void ForgetKeptGlyphs(GlyphTable<Glyph>& table) {
+  for (Glyph& glyph : table.slots)
     glyph = Glyph{};
-  }
   table.count = 0;
 }
 
 // The glyph kept for a character (never 0), made by make(codepoint) the first time it is asked for.
-template <typename Glyph, typename Make, typename Release>
-const Glyph& FindKeptGlyph(GlyphTable<Glyph>& table, char32_t codepoint, Make make,
-                           Release release) {
+template <typename Glyph, typename Make>
+const Glyph& FindKeptGlyph(GlyphTable<Glyph>& table, char32_t codepoint, Make make) {
   std::size_t slot = (codepoint * 2654435761u) % kGlyphSlots;
   while (table.slots[slot].codepoint != 0 && table.slots[slot].codepoint != codepoint)
     slot = (slot + 1) % kGlyphSlots;
   Glyph& glyph = table.slots[slot];
   if (glyph.codepoint == codepoint) return glyph;
   if (table.count >= kGlyphSlots * 3 / 4) {
-    ForgetKeptGlyphs(table, release);
-    return FindKeptGlyph(table, codepoint, make, release);
+    ForgetKeptGlyphs(table);
+    return FindKeptGlyph(table, codepoint, make);
   }
   glyph = make(codepoint);
   table.count++;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
+#include "core_parts.h"
 #include "kit_log.h"
 #include "kit_random.h"
 #include "kit_settings.h"
@@ -27,7 +27,54 @@ bool CorePaused() {
 
 namespace {
 
-std::vector<std::uint16_t> windowCopyPixels;  // Core().windowCopy's, made with the window
+// The book of what the window shows: where it may differ from the back buffer (drawn there, not
+// yet put), unless Core().windowLost says it is not known at all.
+Damage unshown;
+Damage frameDamage;  // where this frame is drawn, gathered before it is
+
+void ForgetWhatIsUnshown() {
+  const Surface565& back = Core().back;
+  ClearDamage(unshown, back.width, back.height);
+}
+
+// Puts the rectangles, and keeps the book: what reached the window is what the back buffer holds.
+bool Put(KitCore& core, const RectList& rects, bool followDisplay) {
+  bool reached = BackendPresent(core.back, core.place, rects, followDisplay);
+  if (reached) {
+    ForgetWhatIsUnshown();
+    core.windowLost = false;
+  }
+  return reached;
+}
+
+// What a present puts: the whole window where what it shows is not known, else the rectangles of
+// the window where it may differ from the back buffer. `drawn` is this frame's damage, which is
+// all of it where nothing was left unshown before.
+void WhatToPut(const KitCore& core, const RectList& drawn, bool leftBefore, RectList& put) {
+  put.count = 0;
+  if (core.windowLost || core.showEveryFrame) {
+    put.rects[put.count++] = WholeWindow(core.place);
+    return;
+  }
+  RectList screen;
+  if (leftBefore) DamageRects(unshown, screen);
+  const RectList& from = leftBefore ? screen : drawn;
+  for (int i = 0; i < from.count; i++) {
+    PixelRect window = InWindow(core.place, from.rects[i]);
+    if (window.width > 0 && window.height > 0) put.rects[put.count++] = window;
+  }
+}
+
+// Puts the whole window again, border and all: what it showed was uncovered, restored or resized
+// (the back buffer holds the last frame drawn, while paused too).
+void PutWholeWindow(KitCore& core) {
+  core.windowLost = true;
+  if (core.presents == 0) return;  // the first frame is put whole anyway
+  RectList whole;
+  whole.count = 1;
+  whole.rects[0] = WholeWindow(core.place);
+  Put(core, whole, false);
+}
 
 // Holds the caller while paused, blocked on the window system: no frame runs, no time is spent.
 void HoldWhilePaused() {
@@ -45,17 +92,16 @@ void HoldWhilePaused() {
   Log("%s after %.1f s at frame %llu", Core().closed ? "closed while paused" : "resumed",
       BackendNow() - started, Core().presents);
   PacerReset(Core().pacer);
-  Core().showNext = true;
 }
 
 // The first frame is shown kPacerProbeFrames times, and the times those presents return decide
 // whether the display paces: the window shows the program's first picture at once, instead of
 // blank frames while the display is measured. True if one of them reached the window.
-bool ShowFirstFrameMeasuringTheDisplay(KitCore& core, const ChangedArea& changed) {
+bool ShowFirstFrameMeasuringTheDisplay(KitCore& core, const RectList& put) {
   double presentEnds[kPacerProbeFrames];
   bool reached = false;
   for (int i = 0; i < kPacerProbeFrames; i++) {
-    reached = BackendShowFrame(true, changed) || reached;
+    reached = Put(core, put, true) || reached;
     presentEnds[i] = BackendNow();
     if (i == 0) Log("first frame shown");
   }
@@ -65,13 +111,13 @@ bool ShowFirstFrameMeasuringTheDisplay(KitCore& core, const ChangedArea& changed
 }
 
 // Every later frame: shown when the pacer says, or at the display's refresh.
-bool ShowPacedFrame(KitCore& core, const ChangedArea& changed) {
+bool ShowPacedFrame(KitCore& core, const RectList& put) {
   bool followDisplay = core.pacer.followDisplay && !core.unpaced;
   if (!followDisplay && !core.unpaced) {
     double now = BackendNow(), due = PacerFrameDue(core.pacer, now);
     if (due > now) BackendSleepUntil(due);
   }
-  bool reached = BackendShowFrame(followDisplay, changed);
+  bool reached = Put(core, put, followDisplay);
   PacerPresented(core.pacer, BackendNow());
   return reached;
 }
@@ -97,7 +143,8 @@ void CoreStarted() {
   core.pacer = FramePacer{};
   core.presents = 0;
   core.shown = 0;
-  core.showNext = false;
+  core.windowLost = true;
+  ForgetWhatIsUnshown();
   core.toldSkipping = false;
   core.closed = false;
   core.initialised = true;
@@ -124,12 +171,10 @@ void CoreWindowEvent(WindowEvent event) {
     case WindowEvent::Uncovered:
       break;
   }
-  // What the window system uncovered is drawn again from the last frame at once: while paused
+  // What the window system uncovered is put again from the back buffer at once: while paused
   // no frame comes, and even running none comes while the system holds the loop in its own
   // (Windows does, while a window is dragged).
-  bool uncovered = event == WindowEvent::Uncovered || event == WindowEvent::Restored;
-  if (uncovered && core.presents > 0) BackendShowLastFrame();
-  if (uncovered) core.showNext = true;
+  if (event == WindowEvent::Uncovered || event == WindowEvent::Restored) PutWholeWindow(core);
 }
 
 namespace {
@@ -141,22 +186,13 @@ void PlaceTheScreen(int width, int height) {
   if (core.place.scale != was.scale) {
     Log("the screen is shown at %dx in a %d x %d window", core.place.scale, width, height);
   }
-  core.showNext = true;
 }
 
 }  // namespace
 
 void CoreWindowSized(int width, int height) {
   PlaceTheScreen(width, height);
-  if (Core().presents > 0) BackendShowLastFrame();
-}
-
-const ScreenPlace& CoreScreenPlace(int width, int height) {
-  KitCore& core = Core();
-  if (width != core.place.windowWidth || height != core.place.windowHeight) {
-    PlaceTheScreen(width, height);
-  }
-  return core.place;
+  PutWholeWindow(Core());
 }
 
 KitPointer ScreenPixelAt(int windowX, int windowY) {
@@ -184,13 +220,26 @@ int KitPumpMessages() {
 
 namespace {
 
-// What the finished frame changes in the window: all of it until a frame has reached the window,
-// every frame where all are shown, and where there are no pixels to compare.
-void FindWhatChanged(const KitCore& core, ChangedArea& changed) {
-  if (core.shown == 0 || core.showEveryFrame || core.back.pixels == nullptr)
-    changed = WholeScreen(core.back);
-  else
-    FindChangedArea(core.back, core.windowCopy, changed);
+// Draws the frame into the back buffer where it differs from the last one drawn there (all of
+// it where that cannot be told, or every frame is drawn whole), the messages over it; `drawn`
+// says where.
+void DrawTheFrame(KitCore& core, const OverlayText& messages, RectList& drawn) {
+  Surface565& back = core.back;
+  ClearDamage(frameDamage, back.width, back.height);
+  bool whole = core.showEveryFrame || !FindCallDamage(frameDamage);
+  if (whole) {
+    drawn.count = 1;
+    drawn.rects[0] = {0, 0, back.width, back.height};
+  } else {
+    AddMessageDamage(messages, frameDamage);
+    DamageRects(frameDamage, drawn);
+  }
+  for (int i = 0; i < drawn.count; i++) {
+    RedrawCalls(drawn.rects[i]);
+    DrawOverlayLines(messages, back, drawn.rects[i]);
+  }
+  MessagesDrawn(messages);
+  FrameDone();
 }
 
 }  // namespace
@@ -198,30 +247,20 @@ void FindWhatChanged(const KitCore& core, ChangedArea& changed) {
 void KitPresent() {
   KitCore& core = Core();
   if (!core.initialised) return;
-  const OverlayText& messages = MessagesToShow();
-  bool repeated = core.presents > 0 && !core.showNext && !core.showEveryFrame &&
-                  FrameRepeatsLastShown() && MessagesAsLastShown(messages);
-  bool reached = true;
-  ChangedArea changed;
-  changed.count = 0;
-  if (!repeated) {
-    DrawFrame();
-    DrawOverlayLines(messages, core.back);
-    MessagesShown(messages);
-    FindWhatChanged(core, changed);
-  }
-  if (changed.count == 0) {
+  RectList drawn;
+  drawn.count = 0;
+  if (core.back.pixels != nullptr) DrawTheFrame(core, MessagesToShow(), drawn);
+  bool leftBefore = HasDamage(unshown);
+  AddDamage(unshown, drawn);
+  if (!HasDamage(unshown) && !core.windowLost && !core.showEveryFrame) {
     SkipUnchangedFrame(core);
   } else {
-    reached = core.presents == 0 ? ShowFirstFrameMeasuringTheDisplay(core, changed)
-                                 : ShowPacedFrame(core, changed);
-    if (reached) {
-      CopyChangedArea(core.back, core.windowCopy, changed);
-      core.shown++;
-    }
+    RectList put;
+    WhatToPut(core, drawn, leftBefore, put);
+    bool reached = core.presents == 0 ? ShowFirstFrameMeasuringTheDisplay(core, put)
+                                      : ShowPacedFrame(core, put);
+    if (reached) core.shown++;
   }
-  FrameDone();
-  core.showNext = !reached;  // what did not reach the window is shown with the next frame
   core.presents++;
 }
 
@@ -241,9 +280,6 @@ void ReleaseEverything() {
   OverlayGlyphsClose();
   FreeSprites();
   core.back = {};
-  core.windowCopy = {};
-  windowCopyPixels.clear();
-  windowCopyPixels.shrink_to_fit();
   core.initialised = false;
   CloseLog();
   BackendReleaseSingleCopy();
@@ -278,8 +314,6 @@ int KitInit() {
     ReleaseEverything();
     return -1;
   }
-  windowCopyPixels.assign(static_cast<std::size_t>(core.back.width) * core.back.height, 0);
-  core.windowCopy = {windowCopyPixels.data(), core.back.width, core.back.height, core.back.width};
   char face[1024] = "";
   OverlayGlyphsOpen(BackendSystemOverlayFace(face, sizeof face) ? face : nullptr, Settings().width);
   BackendShowWindow();

@@ -1,17 +1,16 @@
 // The kit contract: the state the core keeps for every kit, what a kit may call (Core…), and what
 // each kit writes for it (Backend…, below). The core gives every kit KitInit with its start-up
 // sequence and its clean-up, KitPumpMessages with the pause, KitPresent with the pacing, the
-// overlay drawn into the back buffer and what changed since the window's last frame, KitEnd,
-// KitSetDrawTargetBack, the drawing calls, KitLoadSprite with the decoding, KitPrint, KitRandom
-// and the set-up calls; a kit writes KitReadPointer, KitReadButtons and the Backend… calls.
+// frame drawn where it changed and the overlay over it, KitEnd, KitSetDrawTargetBack, the
+// drawing calls, KitLoadSprite with the decoding, KitPrint, KitRandom and the set-up calls; a kit
+// writes KitReadPointer, KitReadButtons and the Backend… calls.
 #pragma once
 
 #include <cstddef>
 
-#include "changed_area.h"
 #include "convert565.h"
+#include "damage.h"
 #include "frame_pacer.h"
-#include "overlay_text.h"
 #include "platform/kit.h"
 #include "raster565.h"
 #include "sprite_file.h"
@@ -22,47 +21,27 @@ struct KitCore {
   bool focused;  // the window system says the window is the active one
   bool minimised;
   Surface565 back;  // the kit's back buffer everything draws into; null outside KitInit..KitEnd
-  Surface565 windowCopy;  // the core's copy of what the window shows, the back buffer's size
-  ScreenPlace place;      // where the screen is shown in the window, as large as it fits
+  ScreenPlace place;  // where the screen is shown in the window, as large as it fits
   FramePacer pacer;
   unsigned long long presents;  // frames made since KitInit; the first one measures the display
-  unsigned long long shown;     // of them, those that reached the window: the others changed
+  unsigned long long shown;     // of them, those put that reached the window: the others changed
                                 // nothing, or found no buffer free
-  bool showNext;        // the next frame is compared even if its drawing calls repeat the last
-  bool showEveryFrame;  // QUILLOMARSH_SHOW_EVERY_FRAME: every frame is shown, and whole
+  bool windowLost;  // what the window shows is not known (a new, uncovered, restored or resized
+                    // window, whose put did not reach it yet): it is put whole
+  bool showEveryFrame;  // QUILLOMARSH_SHOW_EVERY_FRAME: every frame is drawn and put whole
   bool toldSkipping;    // the log has said that unchanged frames are skipped
   bool unpaced;         // benchmarks: frames as fast as they come
 };
 
 KitCore& Core();
 
-// While the window is inactive or minimised, unless the program asked to always run.
-bool CorePaused();
-// At the end of KitInit, once the window shows and the kit knows whether it has the focus:
-// seeds the random numbers and marks the kit running. The first KitPresent measures the display
-// (it shows the first frame kPacerProbeFrames times).
-void CoreStarted();
 // The screen pixel under a window pixel (in device pixels): from the screen's place in the
 // window, rounded down so that every device pixel of a screen pixel gives that pixel, over the
 // black border and outside the window too.
 KitPointer ScreenPixelAt(int windowX, int windowY);
-// Says once on the error stream which sprites were refused and where they were looked for: at
-// the first frame shown, when the program has loaded all it will.
-void TellOfRefusedSprites();
-// Frees the sprites and forgets the frames drawn; for KitEnd and for a KitInit that fails
-// half-way.
-void FreeSprites();
-// Draws what this frame's calls have not drawn yet (while they repeat the last frame shown they
-// are held back), the pending black included: before the frame is shown or read back.
-void DrawFrame();
-// Whether this frame's drawing calls are the last shown frame's, one for one, where that frame
-// began by covering the whole screen: its pixels are then that frame's, and nothing was drawn.
-bool FrameRepeatsLastShown();
-// The frame was shown, or skipped as unchanged: its calls are what the next one is compared with.
-void FrameDone();
 
 // What happened to the window, as each kit reports it: the core keeps the state the pause rule
-// reads, and shows the last frame again where the window was uncovered.
+// reads, and puts the whole window again where it was uncovered or restored.
 enum class WindowEvent {
   FocusGained,
   FocusLost,
@@ -82,11 +61,8 @@ constexpr int kExitDisplayLost = 2;
 [[noreturn]] void CoreDisplayLost(const char* what);
 // The window's client area is `width` x `height` device pixels: from BackendOpenWindow, and
 // whenever the user resizes, maximises or restores it. The screen is placed in it (Core().place)
-// and the last frame shown there again; resizing is not a pause.
+// and the whole window put again; resizing is not a pause.
 void CoreWindowSized(int width, int height);
-// Where a present puts the screen in the `width` x `height` device pixels it writes to: the
-// place the core keeps, brought up to date where the window was resized before the kit said so.
-const ScreenPlace& CoreScreenPlace(int width, int height);
 
 // --- Written by each kit ------------------------------------------------------------------------
 
@@ -120,17 +96,16 @@ void BackendShowWindow();
 void BackendPollEvents();
 // Waits for one window message and handles it. False if the window system went away.
 bool BackendWaitForEvent();
-// Puts the whole back buffer and the black around it into the window again: what it shows was
-// uncovered, restored or resized (the back buffer holds the last frame while paused).
-void BackendShowLastFrame();
-// Shows the back buffer where `changed` says it differs from what the window shows (the
-// rectangles in screen pixels, enlarged and placed by CoreScreenPlace; a new window surface or
-// buffer is put whole, black border and all). When the pacer follows the display, it waits for
-// the refresh itself (the first frame is shown so several times over, to measure the display);
-// otherwise it must not wait for one, as the pacer's own clock then holds the frames at 60 a
-// second. False where the frame did not reach the window (the compositor holds every buffer):
-// the core then shows what changed at the next frame, changed since or not.
-bool BackendShowFrame(bool followDisplay, const ChangedArea& changed);
+// Puts `rects` of the window (device pixels, none overlapping, each within the window) as it
+// shows `back` at `place`: the screen's pixels enlarged there, black around them. A whole put is
+// the whole window; a kit keeps no other record of what its window shows. When the pacer follows
+// the display, it waits for the refresh itself (the first frame is put so several times over, to
+// measure the display); otherwise it must not wait for one, as the pacer's own clock then holds
+// the frames at 60 a second. It calls nothing of the core. False where the rectangles did not
+// reach the window (the compositor holds every buffer, the window's size has changed since the
+// kit last said so): the core then puts them with the next frame.
+bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                    bool followDisplay);
 // Seconds on a steady clock of the kit's, and a wait until a time on it.
 double BackendNow();
 void BackendSleepUntil(double seconds);

@@ -1,6 +1,6 @@
-// The drawing calls and the sprites of every kit: the back buffer is RGB565 pixels in memory,
-// drawn by the rules of raster565. Each frame's calls are kept, to tell a frame that repeats the
-// last one shown (nothing moved) without drawing it.
+// The drawing calls and the sprites of every kit: a frame's calls are recorded as they are made
+// and drawn when it is shown, only where they differ from the calls the back buffer was drawn
+// with (by the rules of raster565, clipped to the damage they make).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core_parts.h"
 #include "kit_core.h"
 #include "kit_log.h"
 #include "kit_settings.h"
@@ -16,123 +17,236 @@
 
 namespace {
 
-// One drawing call as made: a frame's pixels follow from its calls alone once the first covers
-// the whole screen, as drawing depends on nothing else (a sprite's pixels never change).
+// One drawing call as made, and the pixels it may write. Every call writes its pixels whatever
+// lies under them, so a pixel that no call differing from the last frame's may write keeps its
+// value: the calls alike in both frames write it in the same order.
 struct DrawCall {
   enum Kind : std::int32_t { Clear, Rect, Line, Sprite } kind;
   std::int32_t x1, y1, x2, y2;
   ColorValue color;
   std::int32_t detail;  // Rect: filled; Line: thickness; Sprite: the colour key
+  std::int32_t left, top, right, bottom;  // the screen pixels it may write, right and bottom
+                                          // exclusive; none where left >= right
 
-  bool operator==(const DrawCall& other) const {
+  bool Same(const DrawCall& other) const {
     return kind == other.kind && x1 == other.x1 && y1 == other.y1 && x2 == other.x2 &&
            y2 == other.y2 && color == other.color && detail == other.detail;
   }
 };
 
 // Calls a frame may make and still be compared; a full field (a thousand creatures, each a sprite
-// and a stem) makes about 2000. A frame with more is simply shown.
+// and a stem) makes about 2000. A frame with more is drawn as it comes, and whole.
 constexpr int kKeptCalls = 4096;
+// Calls looked ahead for where two frames' calls meet again, past a creature born or gone.
+constexpr int kLookAhead = 8;
 
 std::vector<Sprite565> sprites;  // filled at start-up only, freed at KitEnd
 char refusedSprites[256] = "";   // the names of those refused, for the error stream
-// KitClearScreen's black is written only when something else would show it: a frame that fills
-// the whole screen next (every frame of the program does, in white) never pays for it.
-bool clearPending = false;
 
-// The calls of the last frame shown, replaced from the first call this frame makes differently.
-// While this frame's calls repeat them, nothing is drawn: the back buffer still holds that frame.
-DrawCall kept[kKeptCalls];
-int keptCount = 0;          // calls of the last frame shown; 0 where it cannot be compared
-int frameCalls = 0;         // calls made this frame so far
-bool frameDrawn = false;    // this frame's calls have differed: they are drawn as they come
-bool frameTooLong = false;  // this frame made more calls than are kept
+// Two lists, swapped as each frame is done: the calls the back buffer was drawn with, and this
+// frame's.
+DrawCall lists[2][kKeptCalls];
+int heldList = 0;          // which of them the back buffer was drawn with
+int heldCount = 0;         // its calls
+bool heldKnown = false;    // it holds every call of that frame
+int frameCount = 0;        // calls this frame has made so far
+bool frameTooLong = false;  // more than are kept: the rest were drawn as they came
+bool drawnAsMade = false;   // read back or too long: the calls so far are in the back buffer
+Damage madeDamage;          // where they were drawn, meanwhile
 
-bool CoversTheScreen(int x1, int y1, int x2, int y2) {
-  const Surface565& back = Core().back;
-  return x1 <= 0 && y1 <= 0 && x2 >= back.width && y2 >= back.height;
+DrawCall* Held() {
+  return lists[heldList];
+}
+
+DrawCall* Frame() {
+  return lists[1 - heldList];
+}
+
+const Surface565& Back() {
+  return Core().back;
 }
 
 bool CoversTheScreen(const DrawCall& call) {
-  return call.kind == DrawCall::Clear || (call.kind == DrawCall::Rect && call.detail != 0 &&
-                                          CoversTheScreen(call.x1, call.y1, call.x2, call.y2));
+  const Surface565& back = Back();
+  return call.kind == DrawCall::Clear ||
+         (call.kind == DrawCall::Rect && call.detail != 0 && call.x1 <= 0 && call.y1 <= 0 &&
+          call.x2 >= back.width && call.y2 >= back.height);
 }
 
-// Writes the black of a KitClearScreen that nothing has drawn over yet.
-void FlushPendingClear() {
-  Surface565& back = Core().back;
-  if (clearPending && back.pixels != nullptr) FillRect565(back, 0, 0, back.width, back.height, 0);
-  clearPending = false;
-}
-
-void Draw(const DrawCall& call) {
-  Surface565& back = Core().back;
-  if (call.kind == DrawCall::Clear) {
-    clearPending = back.pixels != nullptr;
-    return;
-  }
-  if (call.kind == DrawCall::Rect && call.detail != 0 && CoversTheScreen(call)) {
-    clearPending = false;  // it hides the black
-  }
-  FlushPendingClear();
-  if (back.pixels == nullptr) return;
-  auto color = static_cast<std::uint16_t>(call.color);
+// The pixels a call may write, cut to the screen.
+void Bound(DrawCall& call) {
+  std::int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   switch (call.kind) {
-    case DrawCall::Rect:
-      DrawRect565(back, call.x1, call.y1, call.x2, call.y2, color, call.detail != 0);
-      break;
-    case DrawCall::Line:
-      DrawLine565(back, call.x1, call.y1, call.x2, call.y2, color, call.detail);
-      break;
-    case DrawCall::Sprite:
-      if (call.x2 >= 0 && call.x2 < static_cast<int>(sprites.size()))
-        BlitSprite565(back, call.x1, call.y1, sprites[call.x2], call.detail != 0);
-      break;
     case DrawCall::Clear:
+      x2 = Back().width;
+      y2 = Back().height;
       break;
+    case DrawCall::Rect:
+      x1 = call.x1, y1 = call.y1, x2 = call.x2, y2 = call.y2;
+      break;
+    case DrawCall::Line: {
+      // The end points, and as many pixels across as the line is thick, on either side.
+      std::int64_t across = call.detail >= 1 ? call.detail : -1;
+      x1 = std::int64_t{std::min(call.x1, call.x2)} - across;
+      y1 = std::int64_t{std::min(call.y1, call.y2)} - across;
+      x2 = std::int64_t{std::max(call.x1, call.x2)} + 1 + across;
+      y2 = std::int64_t{std::max(call.y1, call.y2)} + 1 + across;
+      break;
+    }
+    case DrawCall::Sprite: {
+      const Rgb565Image& image = sprites[call.x2].image;
+      x1 = call.x1, y1 = call.y1, x2 = x1 + image.width, y2 = y1 + image.height;
+      break;
+    }
   }
+  x1 = std::max<std::int64_t>(x1, 0);
+  y1 = std::max<std::int64_t>(y1, 0);
+  x2 = std::min<std::int64_t>(x2, Back().width);
+  y2 = std::min<std::int64_t>(y2, Back().height);
+  call.left = static_cast<std::int32_t>(x1);
+  call.top = static_cast<std::int32_t>(y1);
+  call.right = static_cast<std::int32_t>(std::max(x1, x2));
+  call.bottom = static_cast<std::int32_t>(std::max(y1, y2));
 }
 
-// The calls this frame held back because they repeated the last frame's, drawn now.
-void DrawHeldCalls() {
-  if (frameDrawn) return;
-  frameDrawn = true;
-  for (int i = 0; i < frameCalls; i++)
-    Draw(kept[i]);
+void AddCallDamage(Damage& damage, const DrawCall& call) {
+  AddDamage(damage, call.left, call.top, call.right, call.bottom);
 }
 
-void Make(const DrawCall& call) {
-  if (Core().back.pixels == nullptr) return;
-  if (!frameDrawn && frameCalls < keptCount && kept[frameCalls] == call) {
-    frameCalls++;
+bool Touches(const DrawCall& call, const PixelRect& clip) {
+  return call.left < clip.left + clip.width && clip.left < call.right &&
+         call.top < clip.top + clip.height && clip.top < call.bottom;
+}
+
+// Draws calls in order inside `clip`. A clear's black is written only where a later call does
+// not first fill the whole screen (every frame of the program fills it in white).
+void DrawCalls(const DrawCall* calls, int count, const PixelRect& clip) {
+  Surface565& back = Core().back;
+  bool clearPending = false;
+  for (int i = 0; i < count; i++) {
+    const DrawCall& call = calls[i];
+    if (call.kind == DrawCall::Clear) {
+      clearPending = true;
+      continue;
+    }
+    if (CoversTheScreen(call)) clearPending = false;
+    if (clearPending) FillRect565(back, clip, 0, 0, back.width, back.height, 0);
+    clearPending = false;
+    if (!Touches(call, clip)) continue;
+    auto color = static_cast<std::uint16_t>(call.color);
+    switch (call.kind) {
+      case DrawCall::Rect:
+        DrawRect565(back, clip, call.x1, call.y1, call.x2, call.y2, color, call.detail != 0);
+        break;
+      case DrawCall::Line:
+        DrawLine565(back, clip, call.x1, call.y1, call.x2, call.y2, color, call.detail);
+        break;
+      case DrawCall::Sprite:
+        BlitSprite565(back, clip, call.x1, call.y1, sprites[call.x2], call.detail != 0);
+        break;
+      case DrawCall::Clear:
+        break;
+    }
+  }
+  if (clearPending) FillRect565(back, clip, 0, 0, back.width, back.height, 0);
+}
+
+// Where this frame's calls so far differ from those the back buffer was drawn with: the calls
+// of either that the other lacks at the same place in order, each where it may write. Calls that
+// stop matching (a creature born or gone) meet again within kLookAhead of either side.
+void DiffCalls(Damage& damage) {
+  const DrawCall* held = Held();
+  const DrawCall* frame = Frame();
+  int i = 0, j = 0;
+  while (i < heldCount && j < frameCount) {
+    if (held[i].Same(frame[j])) {
+      i++, j++;
+      continue;
+    }
+    int skipHeld = 0, skipFrame = 0;
+    for (int ahead = 1; ahead <= kLookAhead && skipHeld + skipFrame == 0; ahead++) {
+      if (i + ahead < heldCount && held[i + ahead].Same(frame[j])) skipHeld = ahead;
+      if (skipHeld == 0 && j + ahead < frameCount && held[i].Same(frame[j + ahead]))
+        skipFrame = ahead;
+    }
+    if (skipHeld + skipFrame == 0) skipHeld = skipFrame = 1;  // one call changed into another
+    for (int k = 0; k < skipHeld; k++)
+      AddCallDamage(damage, held[i++]);
+    for (int k = 0; k < skipFrame; k++)
+      AddCallDamage(damage, frame[j++]);
+  }
+  for (; i < heldCount; i++)
+    AddCallDamage(damage, held[i]);
+  for (; j < frameCount; j++)
+    AddCallDamage(damage, frame[j]);
+}
+
+// Whether this frame can be drawn only where it differs: it starts by covering the whole screen
+// (its pixels then follow from its calls alone) and the last frame's calls are all known.
+bool Comparable() {
+  return heldKnown && frameCount > 0 && CoversTheScreen(Frame()[0]);
+}
+
+void Record(DrawCall call) {
+  if (Back().pixels == nullptr) return;
+  Bound(call);
+  if (frameCount == kKeptCalls && !frameTooLong) {
+    DrawCallsSoFar();
+    frameTooLong = true;
+  }
+  if (frameTooLong) {
+    DrawCalls(&call, 1, {0, 0, Back().width, Back().height});
     return;
   }
-  DrawHeldCalls();
-  if (frameCalls < kKeptCalls)
-    kept[frameCalls] = call;
-  else
-    frameTooLong = true;
-  frameCalls++;
-  Draw(call);
+  Frame()[frameCount++] = call;
+  if (drawnAsMade) {
+    DrawCalls(&call, 1, {0, 0, Back().width, Back().height});
+    AddCallDamage(madeDamage, call);
+  }
 }
 
 }  // namespace
 
-void DrawFrame() {
-  DrawHeldCalls();
-  FlushPendingClear();
+void DrawCallsSoFar() {
+  if (drawnAsMade || Back().pixels == nullptr) return;
+  drawnAsMade = true;
+  const Surface565& back = Back();
+  ClearDamage(madeDamage, back.width, back.height);
+  RectList rects;
+  if (Comparable()) {
+    DiffCalls(madeDamage);
+    DamageRects(madeDamage, rects);
+  } else {
+    rects.count = 1;
+    rects.rects[0] = {0, 0, back.width, back.height};
+    AddDamage(madeDamage, rects);
+  }
+  for (int i = 0; i < rects.count; i++)
+    DrawCalls(Frame(), frameCount, rects.rects[i]);
 }
 
-bool FrameRepeatsLastShown() {
-  return !frameDrawn && frameCalls == keptCount && keptCount > 0;
+bool FindCallDamage(Damage& damage) {
+  if (frameTooLong) return false;
+  if (drawnAsMade) {
+    AddDamage(damage, madeDamage);
+    return Comparable();
+  }
+  if (!Comparable()) return false;
+  DiffCalls(damage);
+  return true;
+}
+
+void RedrawCalls(const PixelRect& clip) {
+  if (!frameTooLong) DrawCalls(Frame(), frameCount, clip);
 }
 
 void FrameDone() {
-  bool comparable = !frameTooLong && frameCalls > 0 && CoversTheScreen(kept[0]);
-  keptCount = comparable ? frameCalls : 0;
-  frameCalls = 0;
-  frameDrawn = false;
+  heldList = 1 - heldList;
+  heldCount = frameCount;
+  heldKnown = !frameTooLong;
+  frameCount = 0;
   frameTooLong = false;
+  drawnAsMade = false;
 }
 
 void TellOfRefusedSprites() {
@@ -155,12 +269,12 @@ void FreeSprites() {
   refusedSprites[0] = '\0';
   sprites.clear();
   sprites.shrink_to_fit();
-  keptCount = frameCalls = 0;
-  frameDrawn = frameTooLong = clearPending = false;
+  heldCount = frameCount = 0;
+  heldKnown = frameTooLong = drawnAsMade = false;
 }
 
 int KitClearScreen() {
-  Make({DrawCall::Clear, 0, 0, 0, 0, 0, 0});
+  Record({DrawCall::Clear, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   return 0;
 }
 
@@ -169,16 +283,16 @@ ColorValue KitMakeColor(int red, int green, int blue) {
 }
 
 void KitDrawRect(int x1, int y1, int x2, int y2, ColorValue color, bool filled) {
-  Make({DrawCall::Rect, x1, y1, x2, y2, color, filled ? 1 : 0});
+  Record({DrawCall::Rect, x1, y1, x2, y2, color, filled ? 1 : 0, 0, 0, 0, 0});
 }
 
 void KitDrawLine(int x1, int y1, int x2, int y2, ColorValue color, int thickness) {
-  Make({DrawCall::Line, x1, y1, x2, y2, color, thickness});
+  Record({DrawCall::Line, x1, y1, x2, y2, color, thickness, 0, 0, 0, 0});
 }
 
 void KitDrawSprite(int x, int y, SpriteHandle sprite, bool colorKey) {
   if (sprite < 0 || sprite >= static_cast<int>(sprites.size())) return;
-  Make({DrawCall::Sprite, x, y, sprite, 0, 0, colorKey ? 1 : 0});
+  Record({DrawCall::Sprite, x, y, sprite, 0, 0, colorKey ? 1 : 0, 0, 0, 0, 0});
 }
 SpriteHandle KitLoadSprite(const char* fileName) {
   Rgb565Image image;

@@ -2,10 +2,12 @@
 // shown, so that hundreds of messages in a frame cost little more than their formatting.
 #include "message_overlay.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "overlay_glyphs.h"
 #include "platform/kit.h"
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 constexpr std::size_t kPrintedBytes = 64 * 1024;
 
 OverlayText lines;                // laid out so far
-OverlayText lastShown;            // the lines over the last frame shown
+OverlayText lastDrawn;            // the lines drawn over the back buffer
 char printed[kPrintedBytes + 1];  // printed since, waiting
 std::size_t printedBytes = 0;
 
@@ -27,9 +29,9 @@ void LayOutPrinted() {
 
 }  // namespace
 
-void MessagesStart(int rightEdge, OverlayAdvanceFn advance, void* context) {
-  OverlayReset(lines, rightEdge, advance, context);
-  lastShown.count = 0;
+void MessagesStart(int rightEdge, OverlayAdvanceFn advance) {
+  OverlayReset(lines, rightEdge, advance);
+  lastDrawn.count = 0;
   printedBytes = 0;
 }
 
@@ -38,21 +40,23 @@ const OverlayText& MessagesToShow() {
   return lines;
 }
 
-bool MessagesAsLastShown(const OverlayText& shown) {
-  if (shown.count != lastShown.count) return false;
-  for (int row = 0; row < shown.count; row++) {
-    const OverlayLine& now = OverlayRow(shown, row);
-    const OverlayLine& then = OverlayRow(lastShown, row);
-    if (now.bytes != then.bytes || std::memcmp(now.text, then.text, now.bytes) != 0) return false;
+void AddMessageDamage(const OverlayText& shown, Damage& damage) {
+  for (int row = 0; row < std::max(shown.count, lastDrawn.count); row++) {
+    if (row < shown.count && row < lastDrawn.count) {
+      const OverlayLine& now = OverlayRow(shown, row);
+      const OverlayLine& then = OverlayRow(lastDrawn, row);
+      if (now.bytes == then.bytes && std::memcmp(now.text, then.text, now.bytes) == 0) continue;
+    }
+    AddDamage(damage, OverlayLineExtent(shown, row, damage.width, damage.height));
+    AddDamage(damage, OverlayLineExtent(lastDrawn, row, damage.width, damage.height));
   }
-  return true;
 }
 
-void MessagesShown(const OverlayText& shown) {
-  lastShown.first = 0;
-  lastShown.count = shown.count;
+void MessagesDrawn(const OverlayText& shown) {
+  lastDrawn.first = 0;
+  lastDrawn.count = shown.count;
   for (int row = 0; row < shown.count; row++)
-    lastShown.lines[row] = OverlayRow(shown, row);
+    lastDrawn.lines[row] = OverlayRow(shown, row);
 }
 
 void KitPrint(const char* format, ...) {

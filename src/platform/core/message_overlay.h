@@ -2,12 +2,15 @@
 // lays it out into the lines the screen shows.
 #pragma once
 
+#include "damage.h"
 #include "overlay_text.h"
 
-// At KitInit: how wide the screen is and how the kit's font measures characters.
-void MessagesStart(int rightEdge, OverlayAdvanceFn advance, void* context);
+// At KitInit: how wide the screen is and how the face measures characters.
+void MessagesStart(int rightEdge, OverlayAdvanceFn advance);
 // Lays out what was printed since the last call and returns the lines to draw.
 const OverlayText& MessagesToShow();
-// Whether these lines are those drawn over the last frame shown, and marks them so once shown.
-bool MessagesAsLastShown(const OverlayText& shown);
-void MessagesShown(const OverlayText& shown);
+// Adds where these lines differ from those drawn over the back buffer: a line at the same row
+// with the same text is drawn there already; any other, and the one it replaces, are damage.
+void AddMessageDamage(const OverlayText& shown, Damage& damage);
+// These lines are now those drawn over the back buffer.
+void MessagesDrawn(const OverlayText& shown);

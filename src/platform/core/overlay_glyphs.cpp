@@ -93,10 +93,10 @@ Glyph Rasterise(char32_t codepoint) {
 
 const Glyph& FindGlyph(char32_t codepoint) {
   if (current.face == nullptr) return none;
-  return FindKeptGlyph(kept, codepoint, Rasterise, [](Glyph&) {});
+  return FindKeptGlyph(kept, codepoint, Rasterise);
 }
 
-int Advance(char32_t codepoint, void*) {
+int Advance(char32_t codepoint) {
   return FindGlyph(codepoint).advance;
 }
 
@@ -162,7 +162,7 @@ bool OverlayGlyphsOpen(const char* systemFace, int rightEdge) {
   OverlayGlyphsClose();
   none = Glyph{};
   none.advance = kFallbackAdvance;
-  MessagesStart(rightEdge, Advance, nullptr);
+  MessagesStart(rightEdge, Advance);
   if (FT_Init_FreeType(&current.library) != 0) {
     current.library = nullptr;
     Log("font: FreeType cannot start: the messages are not shown");
@@ -193,30 +193,62 @@ bool OverlayGlyphsOpen(const char* systemFace, int rightEdge) {
 }
 
 void OverlayGlyphsClose() {
-  ForgetKeptGlyphs(kept, [](Glyph&) {});
+  ForgetKeptGlyphs(kept);
   if (current.stroker != nullptr) FT_Stroker_Done(current.stroker);
   if (current.face != nullptr) FT_Done_Face(current.face);
   if (current.library != nullptr) FT_Done_FreeType(current.library);
   current = Face{};
 }
 
-void DrawOverlayLines(const OverlayText& lines, Surface565& back) {
+PixelRect OverlayLineExtent(const OverlayText& lines, int row, int screenWidth, int screenHeight) {
+  if (current.face == nullptr || row >= lines.count) return {0, 0, 0, 0};
+  const OverlayLine& line = OverlayRow(lines, row);
+  int left = screenWidth, right = 0, pen = 0;
+  char32_t codepoint = 0;
+  for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
+    const Glyph& glyph = FindGlyph(codepoint);
+    if (glyph.width > 0 && glyph.height > 0) {
+      left = std::min(left, pen + glyph.left);
+      right = std::max(right, pen + glyph.left + glyph.width);
+    }
+    pen += glyph.advance;
+  }
+  left = std::max(left, 0);
+  right = std::min(right, screenWidth);
+  int top = std::min(row * kOverlayLineHeight, screenHeight);
+  int bottom = std::min(top + kOverlayLineHeight, screenHeight);
+  if (left >= right) return {0, 0, 0, 0};
+  return {left, top, right - left, bottom - top};
+}
+
+void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRect& clip) {
   if (current.face == nullptr) return;
-  for (int row = 0; row < lines.count; row++) {
+  int clipRight = std::min(clip.left + clip.width, back.width);
+  int clipBottom = std::min(clip.top + clip.height, back.height);
+  int clipLeft = std::max(clip.left, 0);
+  int firstRow = std::max(clip.top, 0) / kOverlayLineHeight;
+  for (int row = firstRow; row < lines.count; row++) {
     const OverlayLine& line = OverlayRow(lines, row);
     int lineTop = row * kOverlayLineHeight;
-    int bandEnd = std::min(lineTop + kOverlayLineHeight, back.height);
+    if (lineTop >= clipBottom) break;
+    int bandTop = std::max(lineTop, clip.top);
+    int bandEnd = std::min(lineTop + kOverlayLineHeight, clipBottom);
     int pen = 0;
     char32_t codepoint = 0;
     for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
+      if (pen - kGlyphSide >= clipRight) break;  // the rest of the line lies right of the clip
       const Glyph& glyph = FindGlyph(codepoint);
+      int glyphLeft = pen + glyph.left;
+      pen += glyph.advance;
+      if (glyphLeft >= clipRight || glyphLeft + glyph.width <= clipLeft) continue;
+      int fromX = std::max(0, clipLeft - glyphLeft);
+      int toX = std::min(glyph.width, clipRight - glyphLeft);
       for (int y = 0; y < glyph.height; y++) {
         int screenY = lineTop + glyph.top + y;
-        if (screenY < lineTop || screenY >= bandEnd) continue;
+        if (screenY < bandTop || screenY >= bandEnd) continue;
         std::uint16_t* out = back.pixels + static_cast<std::ptrdiff_t>(screenY) * back.pitch;
-        for (int x = 0; x < glyph.width; x++) {
-          int screenX = pen + glyph.left + x;
-          if (screenX < 0 || screenX >= back.width) continue;
+        for (int x = fromX; x < toX; x++) {
+          int screenX = glyphLeft + x;
           int edge = glyph.edge[y * kGlyphSide + x], text = glyph.text[y * kGlyphSide + x];
           // Whole coverage needs no blend: the text's white hides all, the edge's black all
           // beneath the text (the blend gives exactly these).
@@ -229,7 +261,6 @@ void DrawOverlayLines(const OverlayText& lines, Surface565& back) {
           Blend(out[screenX], 255, text);
         }
       }
-      pen += glyph.advance;
     }
   }
 }

@@ -11,6 +11,8 @@
 // laid out but not drawn.
 bool OverlayGlyphsOpen(const char* systemFace, int rightEdge);
 void OverlayGlyphsClose();
-// Draws the lines over the frame: line n in rows 16n .. 16n + 15, white with a black edge, each
-// line clipped to its own rows.
-void DrawOverlayLines(const OverlayText& lines, Surface565& back);
+// Draws the lines over the frame inside `clip`: line n in rows 16n .. 16n + 15, white with a black
+// edge, each line clipped to its own rows.
+void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRect& clip);
+// The screen pixels line `row` of `lines` draws (none where it draws nothing).
+PixelRect OverlayLineExtent(const OverlayText& lines, int row, int screenWidth, int screenHeight);

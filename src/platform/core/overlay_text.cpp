@@ -73,10 +73,9 @@ int DecodeUtf8(const char* s, char32_t* codepoint) {
   return length;
 }
 
-void OverlayReset(OverlayText& overlay, int rightEdge, OverlayAdvanceFn advance, void* context) {
+void OverlayReset(OverlayText& overlay, int rightEdge, OverlayAdvanceFn advance) {
   overlay.rightEdge = rightEdge;
   overlay.advance = advance;
-  overlay.advanceContext = context;
   OverlayClear(overlay);
 }
 
@@ -94,12 +93,12 @@ void OverlayAppend(OverlayText& overlay, const char* text) {
       EndLine(overlay);
     } else if (codepoint == U'\t') {
       static const char kSpaces[kOverlayTabSpaces + 1] = "    ";
-      int width = overlay.advance(U' ', overlay.advanceContext) * kOverlayTabSpaces;
+      int width = overlay.advance(U' ') * kOverlayTabSpaces;
       PlaceCharacter(overlay, kSpaces, kOverlayTabSpaces, width);
     } else if (codepoint == 0xFFFD && length == 1) {
-      PlaceCharacter(overlay, "?", 1, overlay.advance(U'?', overlay.advanceContext));
+      PlaceCharacter(overlay, "?", 1, overlay.advance(U'?'));
     } else if (codepoint >= 0x20 && codepoint != 0x7F) {
-      PlaceCharacter(overlay, text, length, overlay.advance(codepoint, overlay.advanceContext));
+      PlaceCharacter(overlay, text, length, overlay.advance(codepoint));
     }
     text += length;
   }

@@ -14,7 +14,7 @@ constexpr char kOverlaySizingSample[] =
     "ペムル(0123456789)タイプ草犬が生まれました死にました…攻撃！殺";
 
 // Width in pixels of one character; the layout asks it for every character it places.
-using OverlayAdvanceFn = int (*)(char32_t codepoint, void* context);
+using OverlayAdvanceFn = int (*)(char32_t codepoint);
 
 struct OverlayLine {
   char text[kOverlayLineBytes + 1];  // UTF-8, NUL-terminated, tabs already turned into spaces
@@ -29,11 +29,10 @@ struct OverlayText {
   bool lastOpen;                        // the last line still takes characters
   int rightEdge;                        // a character that would reach past this starts a new line
   OverlayAdvanceFn advance;
-  void* advanceContext;
 };
 
 // Empties the overlay and sets how characters are measured.
-void OverlayReset(OverlayText& overlay, int rightEdge, OverlayAdvanceFn advance, void* context);
+void OverlayReset(OverlayText& overlay, int rightEdge, OverlayAdvanceFn advance);
 // Empties the overlay, keeping how it measures.
 void OverlayClear(OverlayText& overlay);
 // Appends UTF-8 text: a line break ends a line, invalid bytes are shown as '?', other control

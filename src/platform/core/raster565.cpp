@@ -6,12 +6,26 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// The whole surface as a clip.
+PixelRect All(const Surface565& surface) {
+  return {0, 0, surface.width, surface.height};
+}
+
+}  // namespace
+
 void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int64_t x2,
                  std::int64_t y2, std::uint16_t color) {
-  x1 = std::max<std::int64_t>(x1, 0);
-  y1 = std::max<std::int64_t>(y1, 0);
-  x2 = std::min<std::int64_t>(x2, surface.width);
-  y2 = std::min<std::int64_t>(y2, surface.height);
+  FillRect565(surface, All(surface), x1, y1, x2, y2, color);
+}
+
+void FillRect565(Surface565& surface, const PixelRect& clip, std::int64_t x1, std::int64_t y1,
+                 std::int64_t x2, std::int64_t y2, std::uint16_t color) {
+  x1 = std::max<std::int64_t>({x1, 0, clip.left});
+  y1 = std::max<std::int64_t>({y1, 0, clip.top});
+  x2 = std::min<std::int64_t>({x2, surface.width, std::int64_t{clip.left} + clip.width});
+  y2 = std::min<std::int64_t>({y2, surface.height, std::int64_t{clip.top} + clip.height});
   if (x1 >= x2) return;
   if (x2 - x1 == 1) {  // an upright line, such as a stem: one pixel a row
     for (std::int64_t y = y1; y < y2; y++)
@@ -32,15 +46,20 @@ void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int
 
 void DrawRect565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
                  bool filled) {
+  DrawRect565(surface, All(surface), x1, y1, x2, y2, color, filled);
+}
+
+void DrawRect565(Surface565& surface, const PixelRect& clip, int x1, int y1, int x2, int y2,
+                 std::uint16_t color, bool filled) {
   if (x2 <= x1 || y2 <= y1) return;
   if (filled) {
-    FillRect565(surface, x1, y1, x2, y2, color);
+    FillRect565(surface, clip, x1, y1, x2, y2, color);
     return;
   }
-  FillRect565(surface, x1, y1, x2, std::int64_t{y1} + 1, color);
-  FillRect565(surface, x1, std::int64_t{y2} - 1, x2, y2, color);
-  FillRect565(surface, x1, y1, std::int64_t{x1} + 1, y2, color);
-  FillRect565(surface, std::int64_t{x2} - 1, y1, x2, y2, color);
+  FillRect565(surface, clip, x1, y1, x2, std::int64_t{y1} + 1, color);
+  FillRect565(surface, clip, x1, std::int64_t{y2} - 1, x2, y2, color);
+  FillRect565(surface, clip, x1, y1, std::int64_t{x1} + 1, y2, color);
+  FillRect565(surface, clip, std::int64_t{x2} - 1, y1, x2, y2, color);
 }
 
 bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, double lowY,
@@ -66,18 +85,33 @@ bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, doubl
 
 namespace {
 
-void PutPixel(Surface565& surface, int x, int y, std::uint16_t color) {
-  if (x >= 0 && y >= 0 && x < surface.width && y < surface.height) {
+// The clip cut to the surface, with its right and bottom edges exclusive.
+struct Bounds {
+  int left, top, right, bottom;
+};
+
+Bounds Within(const Surface565& surface, const PixelRect& clip) {
+  return {std::max(clip.left, 0), std::max(clip.top, 0),
+          static_cast<int>(std::min<std::int64_t>(std::int64_t{clip.left} + clip.width,
+                                                  surface.width)),
+          static_cast<int>(std::min<std::int64_t>(std::int64_t{clip.top} + clip.height,
+                                                  surface.height))};
+}
+
+void PutPixel(Surface565& surface, const Bounds& bounds, int x, int y, std::uint16_t color) {
+  if (x >= bounds.left && y >= bounds.top && x < bounds.right && y < bounds.bottom) {
     surface.pixels[static_cast<std::size_t>(y) * surface.pitch + x] = color;
   }
 }
 
-// Bresenham between two points already near the surface.
-void ThinLine(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color) {
+// Bresenham between two points already near the surface; where it steps depends on the end
+// points alone, so a clip only leaves pixels out.
+void ThinLine(Surface565& surface, const Bounds& bounds, int x1, int y1, int x2, int y2,
+              std::uint16_t color) {
   int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
   int stepX = x1 < x2 ? 1 : -1, stepY = y1 < y2 ? 1 : -1;
   for (int error = dx + dy;;) {
-    PutPixel(surface, x1, y1, color);
+    PutPixel(surface, bounds, x1, y1, color);
     if (x1 == x2 && y1 == y2) return;
     int twice = 2 * error;
     if (twice >= dy) error += dy, x1 += stepX;
@@ -89,18 +123,24 @@ void ThinLine(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t
 
 void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
                  int thickness) {
+  DrawLine565(surface, All(surface), x1, y1, x2, y2, color, thickness);
+}
+
+void DrawLine565(Surface565& surface, const PixelRect& clip, int x1, int y1, int x2, int y2,
+                 std::uint16_t color, int thickness) {
   if (thickness < 1) return;
   std::int64_t spread = (thickness - 1) / 2;
   if (x1 == x2) {  // upright and level lines are rectangles
-    FillRect565(surface, x1 - spread, std::min(y1, y2), x1 - spread + thickness,
+    FillRect565(surface, clip, x1 - spread, std::min(y1, y2), x1 - spread + thickness,
                 std::int64_t{std::max(y1, y2)} + 1, color);
     return;
   }
   if (y1 == y2) {
-    FillRect565(surface, std::min(x1, x2), y1 - spread, std::int64_t{std::max(x1, x2)} + 1,
+    FillRect565(surface, clip, std::min(x1, x2), y1 - spread, std::int64_t{std::max(x1, x2)} + 1,
                 y1 - spread + thickness, color);
     return;
   }
+  // Cut to the surface, never to the clip: the pixels then stay those of the whole line.
   double ax = x1, ay = y1, bx = x2, by = y2, margin = thickness;
   if (!ClipLine(ax, ay, bx, by, -margin, -margin, surface.width - 1 + margin,
                 surface.height - 1 + margin)) {
@@ -114,10 +154,11 @@ void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint1
   std::int64_t across = steep ? surface.width : surface.height;
   std::int64_t first = std::max<std::int64_t>(-spread, -high);
   std::int64_t last = std::min<std::int64_t>(thickness - 1 - spread, across - 1 - low);
+  Bounds bounds = Within(surface, clip);
   for (std::int64_t offset64 = first; offset64 <= last; offset64++) {
     int offset = static_cast<int>(offset64);
     int ox = steep ? offset : 0, oy = steep ? 0 : offset;
-    ThinLine(surface, static_cast<int>(std::lround(ax)) + ox,
+    ThinLine(surface, bounds, static_cast<int>(std::lround(ax)) + ox,
              static_cast<int>(std::lround(ay)) + oy, static_cast<int>(std::lround(bx)) + ox,
              static_cast<int>(std::lround(by)) + oy, color);
   }
@@ -150,12 +191,14 @@ namespace {
 // Calls copy(from, to, count) for every part of the sprite's runs (or, unkeyed, of its rows) that
 // lies on the surface, `from` in the sprite's picture and `to` on the surface.
 template <typename Copy>
-void ForEachSpan(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey,
-                 Copy copy) {
+void ForEachSpan(Surface565& surface, const PixelRect& clip, int x, int y, const Sprite565& sprite,
+                 bool colorKey, Copy copy) {
   const Rgb565Image& image = sprite.image;
-  std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
-  std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + image.width, surface.width);
-  std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + image.height, surface.height);
+  Bounds bounds = Within(surface, clip);
+  std::int64_t left = std::max<std::int64_t>(x, bounds.left);
+  std::int64_t top = std::max<std::int64_t>(y, bounds.top);
+  std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + image.width, bounds.right);
+  std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + image.height, bounds.bottom);
   if (left >= right || top >= bottom) return;
   for (std::int64_t row = top; row < bottom; row++) {
     const std::uint16_t* from = image.pixels.data() + (row - y) * image.width;
@@ -176,7 +219,12 @@ void ForEachSpan(Surface565& surface, int x, int y, const Sprite565& sprite, boo
 }  // namespace
 
 void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey) {
-  ForEachSpan(surface, x, y, sprite, colorKey,
+  BlitSprite565(surface, All(surface), x, y, sprite, colorKey);
+}
+
+void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y, const Sprite565& sprite,
+                   bool colorKey) {
+  ForEachSpan(surface, clip, x, y, sprite, colorKey,
               [](const std::uint16_t* from, std::uint16_t* to, std::int64_t count) {
                 std::copy(from, from + count, to);
               });
@@ -184,7 +232,7 @@ void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, b
 
 void FillSpriteRuns565(Surface565& surface, int x, int y, const Sprite565& sprite,
                        std::uint16_t color) {
-  ForEachSpan(surface, x, y, sprite, true,
+  ForEachSpan(surface, All(surface), x, y, sprite, true,
               [color](const std::uint16_t*, std::uint16_t* to, std::int64_t count) {
                 std::fill(to, to + count, color);
               });

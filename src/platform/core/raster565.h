@@ -12,15 +12,32 @@ struct Surface565 {
   int pitch;  // pixels from one row to the next
 };
 
+// A rectangle of the screen or of the window: its top-left corner and its size, in pixels.
+struct PixelRect {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+// Each drawing call also takes a clip: it writes only the pixels inside it, and there exactly
+// those it writes without one, so that a part of a picture can be drawn again alone.
+
 // Fills x1 .. x2-1, y1 .. y2-1, whatever part of it lies on the surface.
 void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int64_t x2,
                  std::int64_t y2, std::uint16_t color);
+void FillRect565(Surface565& surface, const PixelRect& clip, std::int64_t x1, std::int64_t y1,
+                 std::int64_t x2, std::int64_t y2, std::uint16_t color);
 // A rectangle by the kit's convention: filled, or its one-pixel border.
 void DrawRect565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
                  bool filled);
+void DrawRect565(Surface565& surface, const PixelRect& clip, int x1, int y1, int x2, int y2,
+                 std::uint16_t color, bool filled);
 // A line including both end points, `thickness` pixels across its minor axis (below 1: nothing).
 void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
                  int thickness);
+void DrawLine565(Surface565& surface, const PixelRect& clip, int x1, int y1, int x2, int y2,
+                 std::uint16_t color, int thickness);
 // A sprite ready to draw: its picture, and for the colour key the runs of each row that are not
 // black, so that keyed drawing copies runs instead of testing every pixel.
 struct Sprite565 {
@@ -37,6 +54,8 @@ struct Sprite565 {
 Sprite565 MakeSprite565(Rgb565Image image);
 // The sprite with its top-left corner at x, y; with colorKey its 0 (black) pixels are skipped.
 void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey);
+void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y, const Sprite565& sprite,
+                   bool colorKey);
 // The sprite's runs (its pixels that are not black) in one colour: a mask drawn as a stencil.
 void FillSpriteRuns565(Surface565& surface, int x, int y, const Sprite565& sprite,
                        std::uint16_t color);

@@ -63,9 +63,8 @@ bool BackendWaitForEvent() {
   return false;  // nothing will ever come
 }
 
-void BackendShowLastFrame() {}
-bool BackendShowFrame(bool, const ChangedArea&) {
-  return true;
+bool BackendPresent(const Surface565&, const ScreenPlace&, const RectList&, bool) {
+  return true;  // nothing to put it on
 }
 
 double BackendNow() {

@@ -94,7 +94,6 @@ void ForgetWindowSurface() {
   State& kit = Kit();
   if (destroy != nullptr && destroy(kit.window) != 0)
     Log("cannot release the window surface: %s", SDL_GetError());
-  kit.borderedSurface = nullptr;
   kit.surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
 }
 
@@ -231,45 +230,41 @@ bool ChoosePresentPath() {
 
 namespace {
 
-// The window surface: a new one (SDL makes one for each window size) or a window to be put again
-// whole, black border and all; else only the changed rectangles, converted and put.
-bool ShowOnWindowSurface(const ChangedArea* changed) {
+// The window surface: the rectangles converted into it and put. A surface of another size than
+// the place was made for is one SDL made for a new window size not yet reported: nothing is put.
+bool PutOnWindowSurface(const Surface565& back, const ScreenPlace& place, const RectList& rects) {
   State& kit = Kit();
   SDL_Surface* surface = WindowSurface();
   if (surface == nullptr) return false;
-  const ScreenPlace& place = CoreScreenPlace(surface->w, surface->h);
+  if (surface->w != place.windowWidth || surface->h != place.windowHeight) {
+    kit.sizeUnreported = true;
+    return false;
+  }
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-  int pitch = surface->pitch / 4;
-  bool fresh = surface != kit.borderedSurface || surface->w != kit.borderedWidth ||
-               surface->h != kit.borderedHeight;
-  if (fresh || changed == nullptr) {
-    Convert565Placed(kit.convert, Core().back, pixels, pitch, place, true);
-    kit.borderedSurface = surface;
-    kit.borderedWidth = surface->w;
-    kit.borderedHeight = surface->h;
-    return SDL_UpdateWindowSurface(kit.window) == 0;
-  }
-  // Cut to the window here: SDL 2.26 clips a rectangle with a negative origin wrongly.
-  SDL_Rect rects[kMaxChangedRects];
+  SDL_Rect put[kMaxRects];
   int count = 0;
-  for (int i = 0; i < changed->count; i++) {
-    PixelRect device = InWindow(place, changed->rects[i]);
-    if (device.width <= 0 || device.height <= 0) continue;
-    Convert565Rect(kit.convert, Core().back, pixels, pitch, place, changed->rects[i]);
-    rects[count++] = {device.left, device.top, device.width, device.height};
+  for (int i = 0; i < rects.count; i++) {
+    const PixelRect& r = rects.rects[i];
+    if (r.width <= 0 || r.height <= 0) continue;
+    ConvertWindowRect(kit.convert, back, place, r, pixels, surface->pitch / 4);
+    put[count++] = {r.left, r.top, r.width, r.height};
   }
-  return count == 0 || SDL_UpdateWindowSurfaceRects(kit.window, rects, count) == 0;
+  return count == 0 || SDL_UpdateWindowSurfaceRects(kit.window, put, count) == 0;
 }
 
-// SDL's renderer: the changed rectangles (all of it where `changed` is null) brought up to date
-// in the screen's texture, then the texture drawn in its place on black.
-bool ShowThroughRenderer(const ChangedArea* changed) {
+// SDL's renderer: the screen pixels under the rectangles brought up to date in the screen's
+// texture, then the texture drawn in its place on black.
+bool PutThroughRenderer(const Surface565& back, const ScreenPlace& place, const RectList& rects) {
   State& kit = Kit();
-  const Surface565& back = Core().back;
-  ChangedArea whole = WholeScreen(back);
-  const ChangedArea& update = changed != nullptr ? *changed : whole;
-  for (int i = 0; i < update.count; i++) {
-    const PixelRect& r = update.rects[i];
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(kit.renderer, &width, &height);
+  if (width != place.windowWidth || height != place.windowHeight) {
+    kit.sizeUnreported = true;
+    return false;
+  }
+  for (int i = 0; i < rects.count; i++) {
+    PixelRect r = PartsOf(place, back.width, back.height, rects.rects[i]).screen;
+    if (r.width <= 0 || r.height <= 0) continue;
     SDL_Rect rect = {r.left, r.top, r.width, r.height};
     void* texels = nullptr;
     int pitch = 0;
@@ -278,10 +273,8 @@ bool ShowThroughRenderer(const ChangedArea* changed) {
                      r.width, r.height, 1);
     SDL_UnlockTexture(kit.screenTexture);
   }
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(kit.renderer, &width, &height);
-  const ScreenPlace& place = CoreScreenPlace(width, height);
-  SDL_Rect screen = {place.left, place.top, back.width * place.scale, back.height * place.scale};
+  PixelRect shown = InWindow(place, {0, 0, back.width, back.height});
+  SDL_Rect screen = {shown.left, shown.top, back.width * place.scale, back.height * place.scale};
   SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, 255);
   SDL_RenderClear(kit.renderer);
   SDL_RenderCopy(kit.renderer, kit.screenTexture, nullptr, &screen);
@@ -290,18 +283,6 @@ bool ShowThroughRenderer(const ChangedArea* changed) {
 }
 
 }  // namespace
-
-bool ShowBackBuffer(const ChangedArea* changed) {
-  switch (Kit().path) {
-    case PresentPath::WaylandShm:
-      return ShowWaylandShm(Kit().convert, changed);
-    case PresentPath::WindowSurface:
-      return ShowOnWindowSurface(changed);
-    case PresentPath::Renderer:
-      break;
-  }
-  return ShowThroughRenderer(changed);
-}
 
 }  // namespace sdlkit
 
@@ -316,14 +297,22 @@ void BackendSleepUntil(double seconds) {
       std::chrono::duration_cast<sdlkit::Clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
-bool BackendShowFrame(bool followDisplay, const ChangedArea& changed) {
+bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                    bool followDisplay) {
   sdlkit::State& kit = sdlkit::Kit();
+  switch (kit.path) {
+    case sdlkit::PresentPath::WaylandShm:
+      return sdlkit::PutWaylandShm(kit.convert, back, place, rects);
+    case sdlkit::PresentPath::WindowSurface:
+      return sdlkit::PutOnWindowSurface(back, place, rects);
+    case sdlkit::PresentPath::Renderer:
+      break;
+  }
   // Vsync only while the display paces: elsewhere a present that waits for a 50 Hz refresh would
   // hold the simulation below the pacer's 60 Hz.
-  if (kit.path == sdlkit::PresentPath::Renderer && kit.vsync != followDisplay &&
-      SDL_RenderSetVSync(kit.renderer, followDisplay ? 1 : 0) == 0) {
+  if (kit.vsync != followDisplay && SDL_RenderSetVSync(kit.renderer, followDisplay ? 1 : 0) == 0) {
     kit.vsync = followDisplay;
     Log("vsync %s", followDisplay ? "on" : "off: the kit's own clock paces");
   }
-  return sdlkit::ShowBackBuffer(&changed);
+  return sdlkit::PutThroughRenderer(back, place, rects);
 }

@@ -25,10 +25,8 @@ struct State {
   bool vsync = false;        // the renderer is asked to wait for the refresh
   Uint32 surfaceFormat = 0;  // WindowSurface path: the format `convert` was made for
   Format32 convert = {};     // the window surface's or the texture's pixels
-  // WindowSurface path: the surface whose black border is written; SDL makes a new one for
-  // each new window size.
-  const SDL_Surface* borderedSurface = nullptr;
-  int borderedWidth = 0, borderedHeight = 0;
+  // A present found the window another size than the core was told: it is told at the next poll.
+  bool sizeUnreported = false;
   SDL_Surface* back = nullptr;  // the 16-bit back buffer everything draws into
 };
 
@@ -47,9 +45,10 @@ bool MakeWindowIcon();
 void WindowPixels(int& width, int& height, int& scale);
 
 bool OpenWaylandShm();
-// Shows the changed rectangles (the whole screen, border and all, where `changed` is null);
-// false where the compositor holds every buffer.
-bool ShowWaylandShm(const Format32& convert, const ChangedArea* changed);
+// Puts the window's rectangles (BackendPresent's); false where the compositor holds every buffer
+// or the window has another size than `place` was made for.
+bool PutWaylandShm(const Format32& convert, const Surface565& back, const ScreenPlace& place,
+                   const RectList& rects);
 // Commits the window's surface as it is, with no new buffer: what waits for a commit (an
 // acknowledged configure, the decorations' subsurfaces) takes effect.
 void CommitWaylandSurface();
@@ -57,9 +56,7 @@ void CloseWaylandShm();
 
 // Chooses and sets up the present path, and logs which and why; false if neither can be had.
 bool ChoosePresentPath();
-// Shows the back buffer by the chosen path where `changed` says it changed: each frame; or
-// whole, black border and all, where `changed` is null: a window uncovered, restored or resized.
-// False where the frame did not reach the window.
-bool ShowBackBuffer(const ChangedArea* changed);
+// The window's size in device pixels, to the core, which places the screen in it.
+void ReportWindowSize();
 
 }  // namespace sdlkit

@@ -2,9 +2,10 @@
 #include "kit_testing.h"
 
 #include "kit_sdl.h"
+#include "platform/core/core_parts.h"
 
 std::uint16_t KitTestBackPixel(int x, int y) {
-  DrawFrame();
+  DrawCallsSoFar();
   const Surface565& back = Core().back;
   if (back.pixels == nullptr || x < 0 || y < 0 || x >= back.width || y >= back.height) return 0;
   return back.pixels[static_cast<std::size_t>(y) * back.pitch + x];

@@ -17,15 +17,14 @@
 namespace sdlkit {
 namespace {
 
-// A buffer is shown up to date: before it is attached again it catches up with what changed
-// since it was last attached (its age, in rectangles).
+// A buffer is shown up to date: before it is attached again it catches up with every put made
+// since it was last attached (its age, in rectangles of the window).
 struct ShmBuffer {
   wl_buffer* buffer = nullptr;
   std::uint32_t* pixels = nullptr;
   bool busy = false;  // the compositor holds it until it says it is done
-  bool whole =
-      true;  // it is new, or behind by more than it can list: converted whole, border and all
-  ChangedArea behind;  // the screen's rectangles changed since it was last attached
+  bool whole = true;  // it is new, or behind by more than it can list: converted whole
+  RectList behind;    // the window's rectangles put since it was last attached
 };
 
 // Two buffers, and a third for when the compositor holds both (it may keep the one it shows and
@@ -104,20 +103,20 @@ bool MakeBuffers(int width, int height) {
   return true;
 }
 
-// The rectangles a buffer has yet to catch up with: those it lacked and those just changed.
-void FallBehind(ShmBuffer& b, const ChangedArea& changed) {
+// The rectangles a buffer has yet to catch up with: those it lacked and those just put.
+void FallBehind(ShmBuffer& b, const RectList& put) {
   if (b.whole) return;
-  if (b.behind.count + changed.count > kMaxChangedRects) {
+  if (b.behind.count + put.count > kMaxRects) {
     b.whole = true;
     return;
   }
-  std::copy(changed.rects, changed.rects + changed.count, b.behind.rects + b.behind.count);
-  b.behind.count += changed.count;
+  std::copy(put.rects, put.rects + put.count, b.behind.rects + b.behind.count);
+  b.behind.count += put.count;
 }
 
 // Damage in the buffer's own pixels where the surface takes it (wl_surface 4), else in the
 // surface's coordinates, rounded out.
-void Damage(const PixelRect& device, int scale) {
+void DamageSurface(const PixelRect& device, int scale) {
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wayland.surface)) >=
       WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
     wl_surface_damage_buffer(wayland.surface, device.left, device.top, device.width, device.height);
@@ -165,10 +164,15 @@ bool OpenWaylandShm() {
   return true;
 }
 
-bool ShowWaylandShm(const Format32& convert, const ChangedArea* changed) {
+bool PutWaylandShm(const Format32& convert, const Surface565& back, const ScreenPlace& place,
+                   const RectList& rects) {
   if (wayland.shm == nullptr) return false;
   int width = 0, height = 0, scale = 1;
   WindowPixels(width, height, scale);
+  if (width != place.windowWidth || height != place.windowHeight) {
+    Kit().sizeUnreported = true;
+    return false;
+  }
   if ((width != wayland.width || height != wayland.height) && !MakeBuffers(width, height))
     return false;
   wl_display_dispatch_queue_pending(wayland.display, wayland.queue);  // buffers given back
@@ -176,33 +180,26 @@ bool ShowWaylandShm(const Format32& convert, const ChangedArea* changed) {
   for (ShmBuffer& b : wayland.buffers) {
     if (!b.busy && free == nullptr) free = &b;
   }
-  if (free == nullptr) return false;  // the compositor holds them all: this frame waits
-  if (changed != nullptr) {
-    for (ShmBuffer& b : wayland.buffers)
-      FallBehind(b, *changed);
-  }
-  const ScreenPlace& place = CoreScreenPlace(width, height);
-  const Surface565& back = Core().back;
-  bool whole = free->whole || changed == nullptr;
-  if (whole) {
-    Convert565Placed(convert, back, free->pixels, wayland.width, place, true);
+  if (free == nullptr) return false;  // the compositor holds them all: this put waits
+  // Every buffer falls behind by this put, the one about to be attached too; it then catches up
+  // with all it lacks.
+  for (ShmBuffer& b : wayland.buffers)
+    FallBehind(b, rects);
+  if (free->whole) {
+    ConvertWindowRect(convert, back, place, WholeWindow(place), free->pixels, wayland.width);
   } else {
     for (int i = 0; i < free->behind.count; i++)
-      Convert565Rect(convert, back, free->pixels, wayland.width, place, free->behind.rects[i]);
+      ConvertWindowRect(convert, back, place, free->behind.rects[i], free->pixels, wayland.width);
   }
   free->whole = false;
   free->behind.count = 0;
   wl_surface_set_buffer_scale(wayland.surface, scale);
   wl_surface_attach(wayland.surface, free->buffer, 0, 0);
-  // The compositor's picture is the last buffer attached, which was up to date then: what
-  // changed since is the damage.
-  if (whole) {
-    Damage({0, 0, wayland.width, wayland.height}, scale);
-  } else {
-    for (int i = 0; i < changed->count; i++) {
-      PixelRect device = InWindow(place, changed->rects[i]);
-      if (device.width > 0 && device.height > 0) Damage(device, scale);
-    }
+  // The compositor's picture is the last buffer attached, which was up to date then: this put is
+  // the damage.
+  for (int i = 0; i < rects.count; i++) {
+    const PixelRect& r = rects.rects[i];
+    if (r.width > 0 && r.height > 0) DamageSurface(r, scale);
   }
   wl_surface_commit(wayland.surface);
   free->busy = true;

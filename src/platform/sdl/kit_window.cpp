@@ -44,12 +44,6 @@ void DestroyWindow() {
   SDL_Quit();
 }
 
-// The window's size in device pixels, to the core, which places the screen in it.
-void ReportWindowSize() {
-  int width = 0, height = 0;
-  SDL_GetWindowSizeInPixels(Kit().window, &width, &height);
-  CoreWindowSized(width, height);
-}
 
 bool CreateWindow() {
   State& kit = Kit();
@@ -182,12 +176,22 @@ void HandleEvent(const SDL_Event& event) {
 }
 
 }  // namespace
+
+void ReportWindowSize() {
+  State& kit = Kit();
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(kit.window, &width, &height);
+  kit.sizeUnreported = false;
+  CoreWindowSized(width, height);
+}
+
 }  // namespace sdlkit
 
 using sdlkit::Kit;
 using sdlkit::State;
 
 void BackendPollEvents() {
+  if (Kit().sizeUnreported) sdlkit::ReportWindowSize();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0)
     sdlkit::HandleEvent(event);
@@ -198,10 +202,6 @@ bool BackendWaitForEvent() {
   if (SDL_WaitEvent(&event) == 0) return false;
   sdlkit::HandleEvent(event);
   return true;
-}
-
-void BackendShowLastFrame() {
-  sdlkit::ShowBackBuffer(nullptr);
 }
 
 void BackendShutdown() {

@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-#include "platform/core/changed_area.h"
 #include "platform/core/convert565.h"
+#include "platform/core/damage.h"
 #include "platform/kit.h"
 
 namespace webkit {
@@ -46,17 +46,16 @@ EM_ASYNC_JS(void, PageWaitForChange, (), { await Quillomarsh.waitForChange(); })
 
 EM_ASYNC_JS(void, PageSleep, (double milliseconds), { await Quillomarsh.sleep(milliseconds); });
 
-// The changed rectangles of the RGB565 back buffer to the canvas's RGBA (bytes R, G, B, A in
-// memory), each channel's top bits repeated into its low ones, as a 16-bit screen shows it, and
-// put on the canvas.
-void ShowChanged(const ChangedArea& changed) {
+// The rectangles of the RGB565 back buffer to the canvas's RGBA (bytes R, G, B, A in memory),
+// each channel's top bits repeated into its low ones, as a 16-bit screen shows it, and put on the
+// canvas, which is the window: the screen at 1x.
+void PutRects(const Surface565& back, const ScreenPlace& place, const RectList& rects) {
   constexpr Format32 kRgbaInMemory = {0, 8, 16, 0xFF000000u};
-  constexpr ScreenPlace kCanvas = {1, 0, 0, 640, 480};
-  for (int i = 0; i < changed.count; i++)
-    Convert565Rect(kRgbaInMemory, Core().back, canvasPixels, 640, kCanvas, changed.rects[i]);
+  for (int i = 0; i < rects.count; i++)
+    ConvertWindowRect(kRgbaInMemory, back, place, rects.rects[i], canvasPixels, 640);
   // The rectangles go as they are: four ints each, left, top, width, height.
   static_assert(sizeof(PixelRect) == 4 * sizeof(int));
-  PageShow(canvasPixels, 640, 480, &changed.rects[0].left, changed.count);
+  PageShow(canvasPixels, 640, 480, &rects.rects[0].left, rects.count);
 }
 
 }  // namespace
@@ -72,16 +71,15 @@ void BackendPollEvents() {
   if (Input().closed != 0 && !Core().closed) CoreWindowEvent(WindowEvent::Closed);
 }
 
-void BackendShowLastFrame() {}  // the canvas keeps what was put on it
-
 bool BackendWaitForEvent() {
   webkit::PageWaitForChange();  // no frame and no work until the page says something changed
   BackendPollEvents();
   return true;
 }
 
-bool BackendShowFrame(bool followDisplay, const ChangedArea& changed) {
-  webkit::ShowChanged(changed);
+bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                    bool followDisplay) {
+  webkit::PutRects(back, place, rects);
   // The browser shows the canvas at its next animation frame; where those come at 60 Hz they
   // pace the program, and elsewhere the pacer's own clock does, between them. Either way the
   // browser gets its turn here, to paint and take input, even after a late frame that left the
@@ -121,6 +119,7 @@ bool BackendOpenWindow(Surface565& back) {
   }
   webkit::PageStart(&Input(), Settings().width, Settings().height);
   back = {webkit::backPixels, 640, 480, 640};
+  CoreWindowSized(640, 480);  // the canvas keeps its size; the page enlarges it as a whole
   return true;
 }
 

@@ -19,48 +19,30 @@ void WaitForCompositor() {
 
 }  // namespace
 
-namespace winkit {
-
 namespace {
 
-// One screen rectangle of the back buffer into its place, enlarged pixel by pixel.
-void PutRect(HDC dc, const ScreenPlace& place, const PixelRect& r) {
-  State& kit = Kit();
-  int scale = place.scale;
-  int left = place.left + r.left * scale, top = place.top + r.top * scale;
-  if (scale == 1) {
-    BitBlt(dc, left, top, r.width, r.height, kit.memoryDc, r.left, r.top, SRCCOPY);
+// One rectangle of the window: the black beside the screen, and the screen's pixels under it from
+// the back buffer's DIB, enlarged pixel by pixel.
+void PutRect(HDC dc, HDC memoryDc, const Surface565& back, const ScreenPlace& place,
+             const PixelRect& rect) {
+  WindowParts parts = PartsOf(place, back.width, back.height, rect);
+  for (int i = 0; i < parts.borders; i++) {
+    const PixelRect& b = parts.border[i];
+    PatBlt(dc, b.left, b.top, b.width, b.height, BLACKNESS);
+  }
+  const PixelRect& s = parts.screen;
+  const PixelRect& d = parts.device;
+  if (d.width <= 0 || d.height <= 0) return;
+  if (place.scale == 1) {
+    BitBlt(dc, d.left, d.top, d.width, d.height, memoryDc, s.left, s.top, SRCCOPY);
     return;
   }
   SetStretchBltMode(dc, COLORONCOLOR);  // never blended
-  StretchBlt(dc, left, top, r.width * scale, r.height * scale, kit.memoryDc, r.left, r.top, r.width,
-             r.height, SRCCOPY);
+  StretchBlt(dc, d.left, d.top, s.width * place.scale, s.height * place.scale, memoryDc, s.left,
+             s.top, s.width, s.height, SRCCOPY);
 }
 
 }  // namespace
-
-void ShowBackBuffer(HDC dc, const ChangedArea* changed) {
-  State& kit = Kit();
-  RECT client;
-  GetClientRect(kit.window, &client);
-  const ScreenPlace& place = CoreScreenPlace(client.right, client.bottom);
-  if (changed != nullptr) {
-    for (int i = 0; i < changed->count; i++)
-      PutRect(dc, place, changed->rects[i]);
-    return;
-  }
-  int width = Settings().width, height = Settings().height;
-  int shownWidth = width * place.scale, shownHeight = height * place.scale;
-  // The black around the screen: four bands, each empty where the screen fills the window.
-  int right = place.left + shownWidth, bottom = place.top + shownHeight;
-  PatBlt(dc, 0, 0, client.right, place.top, BLACKNESS);
-  PatBlt(dc, 0, bottom, client.right, client.bottom - bottom, BLACKNESS);
-  PatBlt(dc, 0, place.top, place.left, shownHeight, BLACKNESS);
-  PatBlt(dc, right, place.top, client.right - right, shownHeight, BLACKNESS);
-  PutRect(dc, place, {0, 0, width, height});
-}
-
-}  // namespace winkit
 
 double BackendNow() {
   static LARGE_INTEGER frequency = {};
@@ -86,15 +68,15 @@ void BackendSleepUntil(double seconds) {
   }
 }
 
-bool BackendShowFrame(bool followDisplay, const ChangedArea& changed) {
+bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                    bool followDisplay) {
   winkit::State& kit = winkit::Kit();
   if (followDisplay) WaitForCompositor();
   if (kit.window == nullptr) return false;
   HDC dc = GetDC(kit.window);
   if (dc == nullptr) return false;
-  // A window that has never been put whole (its first frame) gets its border too.
-  winkit::ShowBackBuffer(dc, kit.bordered ? &changed : nullptr);
-  kit.bordered = true;
+  for (int i = 0; i < rects.count; i++)
+    PutRect(dc, kit.memoryDc, back, place, rects.rects[i]);
   ReleaseDC(kit.window, dc);
   GdiFlush();  // the blits are done before the next frame writes the pixels directly
   return true;

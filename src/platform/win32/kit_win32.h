@@ -24,7 +24,6 @@ struct State {
   HWND window = nullptr;
   HDC memoryDc = nullptr;        // holds the back buffer for the final blit
   HBITMAP backBitmap = nullptr;  // a top-down RGB565 DIB section, drawn into directly
-  bool bordered = false;         // the window has been put whole, black border and all
   HGDIOBJ oldBitmap = nullptr;
 
   HANDLE timer = nullptr;  // a high-resolution waitable timer for the pacer's waits
@@ -38,8 +37,5 @@ HBITMAP MakeRgb565Bitmap(int width, int height, Surface565& pixels);
 // UTF-8 to UTF-16, cut to fit; returns the characters written.
 int Widen(const char* text, wchar_t* out, int outSize);
 
-// Blits the changed rectangles of the back buffer into their place in the window; where
-// `changed` is null, the whole screen and the black around it.
-void ShowBackBuffer(HDC dc, const ChangedArea* changed);
 
 }  // namespace winkit

@@ -191,7 +191,6 @@ void DestroyTheWindow() {
   kit.backBitmap = nullptr;
   kit.timer = nullptr;
   kit.fullScreenMode = false;
-  kit.bordered = false;
 }
 
 void Dispatch(const MSG& message) {
@@ -220,15 +219,6 @@ bool BackendWaitForEvent() {
   }
   winkit::Dispatch(message);
   return true;
-}
-
-void BackendShowLastFrame() {
-  State& kit = Kit();
-  if (kit.window == nullptr) return;
-  HDC dc = GetDC(kit.window);
-  winkit::ShowBackBuffer(dc, nullptr);
-  kit.bordered = true;
-  ReleaseDC(kit.window, dc);
 }
 
 void BackendShutdown() {

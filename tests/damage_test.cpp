@@ -1,6 +1,6 @@
-// Damage between two frames: what the rectangles must cover, how few they are, and the
-// rectangles enlarged into the window and converted there alone.
-#include "platform/core/changed_area.h"
+// Damage gathered from what was drawn: what the rectangles must cover, how few they are, and
+// rectangles of the window converted there alone.
+#include "platform/core/damage.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,26 @@ struct Frames {
   Surface565 now{nowPixels.data(), kWidth, kHeight, kWidth};
   Surface565 shown{shownPixels.data(), kWidth, kHeight, kWidth};
 
+  Damage damage = Fresh();
+
+  static Damage Fresh() {
+    Damage fresh;
+    ClearDamage(fresh, kWidth, kHeight);
+    return fresh;
+  }
+  // Draws a rectangle and says so, as the core's drawing calls do.
   void Change(int left, int top, int width, int height, std::uint16_t color = 0x1234) {
     FillRect565(now, left, top, left + width, top + height, color);
+    AddDamage(damage, PixelRect{left, top, width, height});
+  }
+  RectList Rects() const {
+    RectList rects;
+    DamageRects(damage, rects);
+    return rects;
   }
 };
 
-int CoveredTimes(const ChangedArea& area, int x, int y) {
+int CoveredTimes(const RectList& area, int x, int y) {
   int times = 0;
   for (int i = 0; i < area.count; i++) {
     const PixelRect& r = area.rects[i];
@@ -31,15 +45,15 @@ int CoveredTimes(const ChangedArea& area, int x, int y) {
   return times;
 }
 
-bool Covered(const ChangedArea& area, int x, int y) {
+bool Covered(const RectList& area, int x, int y) {
   return CoveredTimes(area, x, y) > 0;
 }
 
-// What every damage must be: at most kMaxChangedRects rectangles on the screen, top to bottom,
+// What every damage must be: at most kMaxRects rectangles on the screen, top to bottom,
 // none overlapping another (no pixel is put twice), covering every pixel that differs; and the
 // copy brought up to date with them is the frame.
-void ExpectSound(Frames& frames, const ChangedArea& area) {
-  ASSERT_LE(area.count, kMaxChangedRects);
+void ExpectSound(Frames& frames, const RectList& area) {
+  ASSERT_LE(area.count, kMaxRects);
   for (int i = 0; i < area.count; i++) {
     const PixelRect& r = area.rects[i];
     EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.width > 0 && r.height > 0 &&
@@ -60,30 +74,34 @@ void ExpectSound(Frames& frames, const ChangedArea& area) {
   }
   EXPECT_EQ(uncovered, 0) << "changed pixels outside the damage";
   EXPECT_EQ(twice, 0) << "pixels in more than one rectangle";
-  CopyChangedArea(frames.now, frames.shown, area);
+  for (int i = 0; i < area.count; i++) {
+    const PixelRect& r = area.rects[i];
+    for (int y = r.top; y < r.top + r.height; y++) {
+      for (int x = r.left; x < r.left + r.width; x++)
+        frames.shownPixels[y * kWidth + x] = frames.nowPixels[y * kWidth + x];
+    }
+  }
   EXPECT_TRUE(frames.shownPixels == frames.nowPixels);
 }
 
-long long Area(const ChangedArea& area) {
+long long Area(const RectList& area) {
   long long sum = 0;
   for (int i = 0; i < area.count; i++)
     sum += static_cast<long long>(area.rects[i].width) * area.rects[i].height;
   return sum;
 }
 
-TEST(ChangedAreaTest, NothingChangedIsNoRectangle) {
+TEST(DamageTest, NothingChangedIsNoRectangle) {
   Frames frames;
-  ChangedArea area = WholeScreen(frames.now);
-  FindChangedArea(frames.now, frames.shown, area);
-  EXPECT_EQ(area.count, 0);
+  EXPECT_FALSE(HasDamage(frames.damage));
+  EXPECT_EQ(frames.Rects().count, 0);
 }
 
-TEST(ChangedAreaTest, OnePixelIsItsOwnRectangleAtEveryCorner) {
+TEST(DamageTest, OnePixelIsItsOwnRectangleAtEveryCorner) {
   for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}}) {
     Frames frames;
     frames.Change(x, y, 1, 1);
-    ChangedArea area;
-    FindChangedArea(frames.now, frames.shown, area);
+    RectList area = frames.Rects();
     ASSERT_EQ(area.count, 1) << x << "," << y;
     EXPECT_EQ(area.rects[0].left, x);
     EXPECT_EQ(area.rects[0].top, y);
@@ -94,14 +112,13 @@ TEST(ChangedAreaTest, OnePixelIsItsOwnRectangleAtEveryCorner) {
 
 // Grass pouring: a message line at the top and a column of falling creatures below it are two
 // rectangles, each no larger than what changed.
-TEST(ChangedAreaTest, AMessageLineAndAFallingColumnAreTwoTightRectangles) {
+TEST(DamageTest, AMessageLineAndAFallingColumnAreTwoTightRectangles) {
   Frames frames;
   frames.Change(0, 0, 300, 16);
   frames.Change(200, 100, 32, 50);
   frames.Change(204, 180, 32, 50);
   frames.Change(200, 260, 32, 200);
-  ChangedArea area;
-  FindChangedArea(frames.now, frames.shown, area);
+  RectList area = frames.Rects();
   ASSERT_EQ(area.count, 2);
   EXPECT_EQ(area.rects[0].left, 0);
   EXPECT_EQ(area.rects[0].top, 0);
@@ -114,11 +131,10 @@ TEST(ChangedAreaTest, AMessageLineAndAFallingColumnAreTwoTightRectangles) {
   ExpectSound(frames, area);
 }
 
-TEST(ChangedAreaTest, EveryPixelChangedIsTheWholeScreen) {
+TEST(DamageTest, EveryPixelChangedIsTheWholeScreen) {
   Frames frames;
   frames.Change(0, 0, kWidth, kHeight);
-  ChangedArea area;
-  FindChangedArea(frames.now, frames.shown, area);
+  RectList area = frames.Rects();
   ASSERT_EQ(area.count, 1);
   EXPECT_EQ(Area(area), static_cast<long long>(kWidth) * kHeight);
   ExpectSound(frames, area);
@@ -126,7 +142,7 @@ TEST(ChangedAreaTest, EveryPixelChangedIsTheWholeScreen) {
 
 // A field of scattered creatures: more separate changes than rectangles are merged down to the
 // limit, and still cover them all.
-TEST(ChangedAreaTest, ScatteredChangesAreCoveredByAtMostTheLimit) {
+TEST(DamageTest, ScatteredChangesAreCoveredByAtMostTheLimit) {
   std::mt19937 random(20261217);
   for (int round = 0; round < 40; round++) {
     Frames frames;
@@ -138,22 +154,20 @@ TEST(ChangedAreaTest, ScatteredChangesAreCoveredByAtMostTheLimit) {
       int top = std::uniform_int_distribution<int>(0, kHeight - height)(random);
       frames.Change(left, top, width, height, static_cast<std::uint16_t>(random()));
     }
-    ChangedArea area;
-    FindChangedArea(frames.now, frames.shown, area);
+    RectList area = frames.Rects();
     SCOPED_TRACE(round);
     ExpectSound(frames, area);
   }
 }
 
 // Changes on separate rows far apart stay apart while there are rectangles to spare.
-TEST(ChangedAreaTest, DistantChangesOnOtherRowsAreNotMerged) {
+TEST(DamageTest, DistantChangesOnOtherRowsAreNotMerged) {
   Frames frames;
-  for (int i = 0; i < kMaxChangedRects; i++)
+  for (int i = 0; i < kMaxRects; i++)
     frames.Change((i % 2) * 600, i * 30, 8, 8);
-  ChangedArea area;
-  FindChangedArea(frames.now, frames.shown, area);
-  EXPECT_EQ(area.count, kMaxChangedRects);
-  EXPECT_EQ(Area(area), kMaxChangedRects * 64);
+  RectList area = frames.Rects();
+  EXPECT_EQ(area.count, kMaxRects);
+  EXPECT_EQ(Area(area), kMaxRects * 64);
   ExpectSound(frames, area);
 }
 
@@ -199,31 +213,35 @@ INSTANTIATE_TEST_SUITE_P(
                    {600, 10, 0, 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Converting a rectangle writes exactly its place in the window, as the whole conversion would,
-// and nothing around it.
-TEST(ChangedAreaTest, ARectangleIsConvertedIntoItsPlaceAndNowhereElse) {
+// Converting a rectangle of the window writes exactly it, as converting the whole window would:
+// the screen's pixels enlarged in their place and the black border beside them.
+TEST(DamageTest, AWindowRectangleIsConvertedThereAndNowhereElse) {
   Frames frames;
   for (int i = 0; i < kWidth * kHeight; i++)
     frames.nowPixels[i] = static_cast<std::uint16_t>(i * 2654435761u >> 16);
-  const Format32 format = {16, 8, 0, 0};
+  const Format32 format = {16, 8, 0, 0xFF000000u};
   const ScreenPlace place = {2, 20, 12, 1320, 984};
-  std::vector<std::uint32_t> whole(1320 * 984, 0), part(1320 * 984, 0xDEADBEEF);
-  Convert565Placed(format, frames.now, whole.data(), 1320, place, true);
-  const PixelRect screen = {101, 57, 33, 21};
-  Convert565Rect(format, frames.now, part.data(), 1320, place, screen);
-  PixelRect device = InWindow(place, screen);
-  int wrong = 0, touched = 0;
-  for (int y = 0; y < 984; y++) {
-    for (int x = 0; x < 1320; x++) {
-      bool inside = x >= device.left && x < device.left + device.width && y >= device.top &&
-                    y < device.top + device.height;
-      std::uint32_t got = part[y * 1320 + x];
-      if (inside && got != whole[y * 1320 + x]) wrong++;
-      if (!inside && got != 0xDEADBEEF) touched++;
+  std::vector<std::uint32_t> whole(1320 * 984, 0x12345678);
+  ConvertWindowRect(format, frames.now, place, WholeWindow(place), whole.data(), 1320);
+  EXPECT_EQ(whole[0], 0xFF000000u) << "the border is black";
+  EXPECT_EQ(whole[983 * 1320 + 1319], 0xFF000000u);
+  for (PixelRect rect : {InWindow(place, {101, 57, 33, 21}), PixelRect{0, 0, 100, 50},
+                         PixelRect{1290, 900, 30, 84}}) {
+    std::vector<std::uint32_t> part(1320 * 984, 0xDEADBEEF);
+    ConvertWindowRect(format, frames.now, place, rect, part.data(), 1320);
+    int wrong = 0, touched = 0;
+    for (int y = 0; y < 984; y++) {
+      for (int x = 0; x < 1320; x++) {
+        bool inside = x >= rect.left && x < rect.left + rect.width && y >= rect.top &&
+                      y < rect.top + rect.height;
+        std::uint32_t got = part[y * 1320 + x];
+        if (inside && got != whole[y * 1320 + x]) wrong++;
+        if (!inside && got != 0xDEADBEEF) touched++;
+      }
     }
+    EXPECT_EQ(wrong, 0) << rect.left << "," << rect.top;
+    EXPECT_EQ(touched, 0) << rect.left << "," << rect.top;
   }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(touched, 0);
 }
 
 }  // namespace

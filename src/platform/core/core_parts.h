@@ -1,0 +1,33 @@
+// What the parts of the core call of each other, and no kit: the pause and the start, and the
+// recorded drawing calls with their damage and the sprites.
+#pragma once
+
+#include "damage.h"
+#include "overlay_text.h"
+
+// While the window is inactive or minimised, unless the program asked to always run.
+bool CorePaused();
+// At the end of KitInit, once the window shows and the kit knows whether it has the focus:
+// seeds the random numbers and marks the kit running. The first KitPresent measures the display
+// (it shows the first frame kPacerProbeFrames times) and puts the whole window.
+void CoreStarted();
+
+// Adds to `damage` where this frame's calls may draw other pixels than the back buffer holds:
+// the calls that differ from those it was drawn with, each where it may write. False where the
+// frame is drawn whole instead: its first call does not cover the screen, the calls of the frame
+// before are not all known, or this frame made more than are kept.
+bool FindCallDamage(Damage& damage);
+// Draws this frame's calls again inside `clip`, over the back buffer, which still holds the last
+// frame drawn (calls drawn as they came, past those kept, are not drawn again).
+void RedrawCalls(const PixelRect& clip);
+// Draws the calls made so far into the back buffer at once, where it is read back before the
+// frame is shown; the frame's later calls are then drawn as they come.
+void DrawCallsSoFar();
+// This frame's calls become those the back buffer holds.
+void FrameDone();
+// Says once on the error stream which sprites were refused and where they were looked for: at
+// the first frame shown, when the program has loaded all it will.
+void TellOfRefusedSprites();
+// Frees the sprites and forgets the frames drawn; for KitEnd and for a KitInit that fails
+// half-way.
+void FreeSprites();
