@@ -171,15 +171,21 @@ void BM_Print_500Messages(benchmark::State& state) {
 }
 BENCHMARK(BM_Print_500Messages);
 
+// 30 message lines over an empty screen: the same lines every frame (0), a new set every frame
+// (1), or drawn whole every frame (2).
 void BM_Present_30Lines(benchmark::State& state) {
+  KitTestShowEveryFrame(state.range(0) == 2);
+  int frame = 0;
   for (auto _ : state) {
     KitClearMessages();
+    int shift = state.range(0) == 1 ? frame++ % 2 : 0;
     for (int i = 0; i < 30; i++)
-      KitPrint("犬ペムル(%d)は草ペムル(%d)に攻撃！\n", i * 2, 999 - i);
+      KitPrint("犬ペムル(%d)は草ペムル(%d)に攻撃！\n", i * 2 + shift, 999 - i);
     KitPresent();
   }
+  KitTestShowEveryFrame(false);
 }
-BENCHMARK(BM_Present_30Lines);
+BENCHMARK(BM_Present_30Lines)->ArgName("same0new1whole2")->Arg(0)->Arg(1)->Arg(2);
 
 void BM_Present_500PrintsShowing30Lines(benchmark::State& state) {
   for (auto _ : state) {
@@ -193,12 +199,15 @@ BENCHMARK(BM_Present_500PrintsShowing30Lines);
 
 // A whole frame of 500 biting dogs among 500 grass on their stems: 1000 sprites, 500 stems,
 // 500 messages of which 30 lines show, and the frame's upload and present.
+// Drawn where it changed (0) or drawn and shown whole (1).
 void BM_WholeFrame_DogsAmongGrass(benchmark::State& state) {
   DogsAmongGrass();
+  KitTestShowEveryFrame(state.range(0) != 0);
   for (auto _ : state)
     benchmark::DoNotOptimize(RunFrame());
+  KitTestShowEveryFrame(false);
 }
-BENCHMARK(BM_WholeFrame_DogsAmongGrass);
+BENCHMARK(BM_WholeFrame_DogsAmongGrass)->Arg(0)->Arg(1);
 
 // A whole frame with the longest bite scan and no messages.
 void BM_WholeFrame_DogsBesideGrass(benchmark::State& state) {

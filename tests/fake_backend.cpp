@@ -81,16 +81,15 @@ bool BackendWaitForEvent() {
   return backend::waitForEvent();
 }
 
-bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
-                    bool) {
+bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects, bool) {
   backend::shownFrames++;
   backend::lastPut = rects;
   bool whole = rects.count == 1 && rects.rects[0].left == 0 && rects.rects[0].top == 0 &&
                rects.rects[0].width == place.windowWidth &&
                rects.rects[0].height == place.windowHeight;
   if (whole) backend::wholePuts++;
-  if (!backend::framesHeld && backend::window.size() == static_cast<std::size_t>(back.width) *
-                                                             back.height) {
+  if (!backend::framesHeld &&
+      backend::window.size() == static_cast<std::size_t>(back.width) * back.height) {
     for (int i = 0; i < rects.count; i++) {
       PixelRect s = PartsOf(place, back.width, back.height, rects.rects[i]).screen;
       for (int y = s.top; y < s.top + s.height; y++) {

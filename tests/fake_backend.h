@@ -17,8 +17,8 @@ extern bool logFileOpen;
 extern std::function<bool()> waitForEvent;
 extern int waits;  // messages waited for so far
 extern double clock;
-extern int shownFrames;  // puts the core made, whether they reached the window or not
-extern int wholePuts;    // of them, those of the whole window
+extern int shownFrames;   // puts the core made, whether they reached the window or not
+extern int wholePuts;     // of them, those of the whole window
 extern RectList lastPut;  // the window's rectangles the last put had
 // What the window shows of the screen, where a test sizes it to the back buffer: each put that
 // reaches it copies the screen pixels under its rectangles.

@@ -127,10 +127,10 @@ void ConvertWindowRect(const Format32& format, const Surface565& source, const S
                        const PixelRect& window, std::uint32_t* target, int targetPitch) {
   WindowParts parts = PartsOf(place, source.width, source.height, window);
   if (!IsEmpty(parts.device)) {
-    Convert565Scaled(format, PartOf(source, parts.screen),
-                     target + static_cast<std::ptrdiff_t>(parts.device.top) * targetPitch +
-                         parts.device.left,
-                     targetPitch, parts.device.width, parts.device.height, place.scale);
+    Convert565Scaled(
+        format, PartOf(source, parts.screen),
+        target + static_cast<std::ptrdiff_t>(parts.device.top) * targetPitch + parts.device.left,
+        targetPitch, parts.device.width, parts.device.height, place.scale);
   }
   for (int i = 0; i < parts.borders; i++) {
     const PixelRect& band = parts.border[i];

@@ -67,8 +67,7 @@ bool HasDamage(const Damage& damage) {
   return damage.top < damage.bottom;
 }
 
-void AddDamage(Damage& damage, std::int64_t x1, std::int64_t y1, std::int64_t x2,
-               std::int64_t y2) {
+void AddDamage(Damage& damage, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   x1 = std::max<std::int64_t>(x1, 0);
   y1 = std::max<std::int64_t>(y1, 0);
   x2 = std::min<std::int64_t>(x2, damage.width);

@@ -20,14 +20,14 @@ struct KitCore {
   bool closed;   // the window has been closed, or the system is going away
   bool focused;  // the window system says the window is the active one
   bool minimised;
-  Surface565 back;  // the kit's back buffer everything draws into; null outside KitInit..KitEnd
+  Surface565 back;    // the kit's back buffer everything draws into; null outside KitInit..KitEnd
   ScreenPlace place;  // where the screen is shown in the window, as large as it fits
   FramePacer pacer;
   unsigned long long presents;  // frames made since KitInit; the first one measures the display
   unsigned long long shown;     // of them, those put that reached the window: the others changed
                                 // nothing, or found no buffer free
-  bool windowLost;  // what the window shows is not known (a new, uncovered, restored or resized
-                    // window, whose put did not reach it yet): it is put whole
+  bool windowLost;      // what the window shows is not known (a new, uncovered, restored or resized
+                        // window, whose put did not reach it yet): it is put whole
   bool showEveryFrame;  // QUILLOMARSH_SHOW_EVERY_FRAME: every frame is drawn and put whole
   bool toldSkipping;    // the log has said that unchanged frames are skipped
   bool unpaced;         // benchmarks: frames as fast as they come

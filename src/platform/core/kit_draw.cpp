@@ -24,7 +24,7 @@ struct DrawCall {
   enum Kind : std::int32_t { Clear, Rect, Line, Sprite } kind;
   std::int32_t x1, y1, x2, y2;
   ColorValue color;
-  std::int32_t detail;  // Rect: filled; Line: thickness; Sprite: the colour key
+  std::int32_t detail;                    // Rect: filled; Line: thickness; Sprite: the colour key
   std::int32_t left, top, right, bottom;  // the screen pixels it may write, right and bottom
                                           // exclusive; none where left >= right
 
@@ -46,10 +46,10 @@ char refusedSprites[256] = "";   // the names of those refused, for the error st
 // Two lists, swapped as each frame is done: the calls the back buffer was drawn with, and this
 // frame's.
 DrawCall lists[2][kKeptCalls];
-int heldList = 0;          // which of them the back buffer was drawn with
-int heldCount = 0;         // its calls
-bool heldKnown = false;    // it holds every call of that frame
-int frameCount = 0;        // calls this frame has made so far
+int heldList = 0;           // which of them the back buffer was drawn with
+int heldCount = 0;          // its calls
+bool heldKnown = false;     // it holds every call of that frame
+int frameCount = 0;         // calls this frame has made so far
 bool frameTooLong = false;  // more than are kept: the rest were drawn as they came
 bool drawnAsMade = false;   // read back or too long: the calls so far are in the back buffer
 Damage madeDamage;          // where they were drawn, meanwhile

@@ -91,11 +91,11 @@ struct Bounds {
 };
 
 Bounds Within(const Surface565& surface, const PixelRect& clip) {
-  return {std::max(clip.left, 0), std::max(clip.top, 0),
-          static_cast<int>(std::min<std::int64_t>(std::int64_t{clip.left} + clip.width,
-                                                  surface.width)),
-          static_cast<int>(std::min<std::int64_t>(std::int64_t{clip.top} + clip.height,
-                                                  surface.height))};
+  return {
+      std::max(clip.left, 0), std::max(clip.top, 0),
+      static_cast<int>(std::min<std::int64_t>(std::int64_t{clip.left} + clip.width, surface.width)),
+      static_cast<int>(
+          std::min<std::int64_t>(std::int64_t{clip.top} + clip.height, surface.height))};
 }
 
 void PutPixel(Surface565& surface, const Bounds& bounds, int x, int y, std::uint16_t color) {
@@ -222,8 +222,8 @@ void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, b
   BlitSprite565(surface, All(surface), x, y, sprite, colorKey);
 }
 
-void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y, const Sprite565& sprite,
-                   bool colorKey) {
+void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
+                   const Sprite565& sprite, bool colorKey) {
   ForEachSpan(surface, clip, x, y, sprite, colorKey,
               [](const std::uint16_t* from, std::uint16_t* to, std::int64_t count) {
                 std::copy(from, from + count, to);

@@ -54,8 +54,8 @@ struct Sprite565 {
 Sprite565 MakeSprite565(Rgb565Image image);
 // The sprite with its top-left corner at x, y; with colorKey its 0 (black) pixels are skipped.
 void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey);
-void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y, const Sprite565& sprite,
-                   bool colorKey);
+void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
+                   const Sprite565& sprite, bool colorKey);
 // The sprite's runs (its pixels that are not black) in one colour: a mask drawn as a stencil.
 void FillSpriteRuns565(Surface565& surface, int x, int y, const Sprite565& sprite,
                        std::uint16_t color);

@@ -44,7 +44,6 @@ void DestroyWindow() {
   SDL_Quit();
 }
 
-
 bool CreateWindow() {
   State& kit = Kit();
   int clientWidth = static_cast<int>(std::lround(Settings().width * Settings().scaleX));

@@ -37,5 +37,4 @@ HBITMAP MakeRgb565Bitmap(int width, int height, Surface565& pixels);
 // UTF-8 to UTF-16, cut to fit; returns the characters written.
 int Widen(const char* text, wchar_t* out, int outSize);
 
-
 }  // namespace winkit
