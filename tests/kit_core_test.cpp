@@ -674,7 +674,9 @@ TEST_P(UnchangedFrameTest, OnlyFramesThatChangeAreShownAndTheWindowShowsTheSame)
   constexpr int kFrames = 150;
   std::vector<Picture> everyFrame = Run(GetParam().frame, kFrames, true);
   bool counted = !GetParam().windowEvents;
-  if (counted) ASSERT_EQ(backend::shownFrames, kPacerProbeFrames - 1 + kFrames);
+  if (counted) {
+    ASSERT_EQ(backend::shownFrames, kPacerProbeFrames - 1 + kFrames);
+  }
   int changes = 0;
   for (int n = 1; n < kFrames; n++)
     changes += everyFrame[n] == everyFrame[n - 1] ? 0 : 1;
@@ -682,8 +684,10 @@ TEST_P(UnchangedFrameTest, OnlyFramesThatChangeAreShownAndTheWindowShowsTheSame)
   std::vector<Picture> wholeBackBuffers = backBuffers;
   std::vector<Picture> skipping = Run(GetParam().frame, kFrames, false);
   if (GetParam().drawnWhole) changes = kFrames - 1;
-  if (counted) EXPECT_EQ(backend::shownFrames, kPacerProbeFrames + changes);
-  if (counted) EXPECT_EQ(Core().shown, 1u + changes);
+  if (counted) {
+    EXPECT_EQ(backend::shownFrames, kPacerProbeFrames + changes);
+    EXPECT_EQ(Core().shown, 1u + changes);
+  }
   EXPECT_EQ(Core().presents, static_cast<unsigned long long>(kFrames));
   for (int n = 0; n < kFrames; n++) {
     ASSERT_TRUE(backBuffers[n] == wholeBackBuffers[n])
@@ -728,7 +732,7 @@ void RandomField(int n, SpriteHandle sprite) {
   for (int births = static_cast<int>(random() % 4); births > 0 && field.size() < 200; births--) {
     field.push_back({static_cast<int>(random() % 630) - 5, static_cast<int>(random() % 200), 0,
                      false, chance(30)});
-    KitPrint("%s %zu born\n", field.back().dog ? "dog" : "grass", field.size());
+    KitPrint("%s %d born\n", field.back().dog ? "dog" : "grass", static_cast<int>(field.size()));
   }
   for (std::size_t i = 0; i < field.size(); i++) {
     Creature& c = field[i];
@@ -740,9 +744,10 @@ void RandomField(int n, SpriteHandle sprite) {
     }
     if (c.dog && c.y >= 440) c.x += static_cast<int>(random() % 5) - 2;
     if (c.rooted && c.stemTop > 300 && chance(50)) c.stemTop--;
-    if (c.dog && chance(10)) KitPrint("dog %zu bit grass %d\n", i, static_cast<int>(random() % 50));
+    if (c.dog && chance(10))
+      KitPrint("dog %d bit grass %d\n", static_cast<int>(i), static_cast<int>(random() % 50));
     if (chance(1)) {
-      KitPrint("%zu died\n", i);
+      KitPrint("%d died\n", static_cast<int>(i));
       field.erase(field.begin() + static_cast<std::ptrdiff_t>(i));
       i--;
     }
