@@ -171,13 +171,14 @@ void BM_Print_500Messages(benchmark::State& state) {
 }
 BENCHMARK(BM_Print_500Messages);
 
-// 30 message lines over an empty screen: the same lines every frame (0), a new set every frame
+// 30 message lines over a white screen: the same lines every frame (0), a new set every frame
 // (1), or drawn whole every frame (2).
 void BM_Present_30Lines(benchmark::State& state) {
   KitTestShowEveryFrame(state.range(0) == 2);
   int frame = 0;
   for (auto _ : state) {
     KitClearMessages();
+    KitDrawRect(0, 0, kScreenWidth, kScreenHeight, KitMakeColor(255, 255, 255), true);
     int shift = state.range(0) == 1 ? frame++ % 2 : 0;
     for (int i = 0; i < 30; i++)
       KitPrint("犬ペムル(%d)は草ペムル(%d)に攻撃！\n", i * 2 + shift, 999 - i);

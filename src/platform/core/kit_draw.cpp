@@ -113,6 +113,30 @@ void AddCallDamage(Damage& damage, const DrawCall& call) {
   AddDamage(damage, call.left, call.top, call.right, call.bottom);
 }
 
+// Where one call made in place of another may write other pixels: where either writes, but for a
+// stem that only grew or shrank from the same foot (an upright line, its colour and thickness the
+// same), just the part that one has and the other lacks.
+void AddChangeDamage(Damage& damage, const DrawCall& was, const DrawCall& now) {
+  bool sameStem = was.kind == DrawCall::Line && now.kind == DrawCall::Line && was.x1 == was.x2 &&
+                  now.x1 == now.x2 && was.x1 == now.x1 && was.y1 == now.y1 &&
+                  was.color == now.color && was.detail == now.detail;
+  if (!sameStem) {
+    AddCallDamage(damage, was);
+    AddCallDamage(damage, now);
+    return;
+  }
+  // Each covers the rows from the foot y1 to its own end y2, inclusive.
+  int low = std::min(was.y2, now.y2), high = std::max(was.y2, now.y2);
+  if (was.y1 >= high) {
+    AddDamage(damage, now.left, low, now.right, high);
+  } else if (was.y1 <= low) {
+    AddDamage(damage, now.left, std::int64_t{low} + 1, now.right, std::int64_t{high} + 1);
+  } else {
+    AddCallDamage(damage, was);
+    AddCallDamage(damage, now);
+  }
+}
+
 bool Touches(const DrawCall& call, const PixelRect& clip) {
   return call.left < clip.left + clip.width && clip.left < call.right &&
          call.top < clip.top + clip.height && clip.top < call.bottom;
@@ -169,7 +193,10 @@ void DiffCalls(Damage& damage) {
       if (skipHeld == 0 && j + ahead < frameCount && held[i].Same(frame[j + ahead]))
         skipFrame = ahead;
     }
-    if (skipHeld + skipFrame == 0) skipHeld = skipFrame = 1;  // one call changed into another
+    if (skipHeld + skipFrame == 0) {  // one call changed into another
+      AddChangeDamage(damage, held[i++], frame[j++]);
+      continue;
+    }
     for (int k = 0; k < skipHeld; k++)
       AddCallDamage(damage, held[i++]);
     for (int k = 0; k < skipFrame; k++)

@@ -33,6 +33,7 @@ struct Glyph {
   int left, top, width, height;
   std::uint8_t edge[kGlyphSide * kGlyphSide];
   std::uint8_t text[kGlyphSide * kGlyphSide];
+  std::uint16_t overWhite[kGlyphSide * kGlyphSide];  // each pixel drawn over white, the field's
 };
 
 struct Face {
@@ -45,6 +46,26 @@ struct Face {
 Face current;            // the face the overlay draws with; null members when none opened
 GlyphTable<Glyph> kept;  // the characters rasterised so far
 Glyph none;              // what a character is without a face: its width alone
+
+void Blend(std::uint16_t& pixel, int value, int alpha) {
+  if (alpha == 0) return;
+  int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
+  int r8 = r << 3 | r >> 2, g8 = g << 2 | g >> 4, b8 = b << 3 | b >> 2;
+  auto mix = [&](int under) { return (value * alpha + under * (255 - alpha) + 127) / 255; };
+  pixel = ToRgb565(mix(r8), mix(g8), mix(b8));
+}
+
+// One pixel of a glyph over `pixel`: whole coverage needs no blend (the text's white hides all,
+// the edge's black all beneath the text; the blend gives exactly these).
+void DrawGlyphPixel(std::uint16_t& pixel, int edge, int text) {
+  if (text == 255) {
+    pixel = 0xFFFF;
+    return;
+  }
+  if (edge == 255) pixel = 0;
+  if (edge != 255) Blend(pixel, 0, edge);
+  Blend(pixel, 255, text);
+}
 
 // Copies a rendered glyph's coverage into `plane` at its place in the box, combining by maximum.
 void Stamp(const FT_BitmapGlyph bitmap, int boxLeft, int boxTop, std::uint8_t* plane) {
@@ -88,6 +109,10 @@ Glyph Rasterise(char32_t codepoint) {
   }
   FT_Done_Glyph(text);
   if (edge != nullptr) FT_Done_Glyph(edge);
+  for (int i = 0; i < kGlyphSide * kGlyphSide; i++) {
+    glyph.overWhite[i] = 0xFFFF;
+    DrawGlyphPixel(glyph.overWhite[i], glyph.edge[i], glyph.text[i]);
+  }
   return glyph;
 }
 
@@ -148,13 +173,6 @@ bool OpenSystemFace(const char* path) {
   return false;
 }
 
-void Blend(std::uint16_t& pixel, int value, int alpha) {
-  if (alpha == 0) return;
-  int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
-  int r8 = r << 3 | r >> 2, g8 = g << 2 | g >> 4, b8 = b << 3 | b >> 2;
-  auto mix = [&](int under) { return (value * alpha + under * (255 - alpha) + 127) / 255; };
-  pixel = ToRgb565(mix(r8), mix(g8), mix(b8));
-}
 
 }  // namespace
 
@@ -248,17 +266,12 @@ void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRec
         if (screenY < bandTop || screenY >= bandEnd) continue;
         std::uint16_t* out = back.pixels + static_cast<std::ptrdiff_t>(screenY) * back.pitch;
         for (int x = fromX; x < toX; x++) {
-          int screenX = glyphLeft + x;
-          int edge = glyph.edge[y * kGlyphSide + x], text = glyph.text[y * kGlyphSide + x];
-          // Whole coverage needs no blend: the text's white hides all, the edge's black all
-          // beneath the text (the blend gives exactly these).
-          if (text == 255) {
-            out[screenX] = 0xFFFF;
-            continue;
-          }
-          if (edge == 255) out[screenX] = 0;
-          if (edge != 255) Blend(out[screenX], 0, edge);
-          Blend(out[screenX], 255, text);
+          std::uint16_t& pixel = out[glyphLeft + x];
+          int at = y * kGlyphSide + x;
+          if (pixel == 0xFFFF)
+            pixel = glyph.overWhite[at];
+          else
+            DrawGlyphPixel(pixel, glyph.edge[at], glyph.text[at]);
         }
       }
     }
