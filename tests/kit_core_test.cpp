@@ -755,7 +755,7 @@ void RandomField(int n, SpriteHandle sprite) {
   for (const Creature& c : field) {
     if (c.rooted)
       KitDrawLine(c.x + 2, 480, c.x + 2, c.stemTop, c.stemTop < 350 ? 0x79E0 : 0x03E0, 1);
-    KitDrawSprite(c.x, c.rooted ? c.stemTop - 5 : c.y, sprite, true);
+    KitDrawSprite(c.x, c.rooted ? c.stemTop - 12 : c.y, sprite, true);  // the stem top bare
   }
   if (n == 149) backend::framesHeld = false;
 }

@@ -173,7 +173,6 @@ bool OpenSystemFace(const char* path) {
   return false;
 }
 
-
 }  // namespace
 
 bool OverlayGlyphsOpen(const char* systemFace, int rightEdge) {
