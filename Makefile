@@ -1,5 +1,5 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json).
-.PHONY: run test check lint format-check build build-tests windows web serve pictures screenshot format clean
+.PHONY: run test check lint format-check build build-tests package windows web serve pictures screenshot format clean
 
 # Building and running need only the packages of scripts/packages/run.txt. The program alone is
 # built in build-run/, apart from the tested build in build/, so switching never reconfigures.
@@ -11,12 +11,19 @@ build:
 run: build
 	cd build-run/run && ./quillomarsh
 
+# The Debian package and the RPM of the program (build-run/quillomarsh_<version>_amd64.deb and
+# quillomarsh-<version>-1.x86_64.rpm), the same bytes every time from the same commit.
+package: build
+	scripts/setup.sh package
+	cmake --preset run
+	scripts/package.sh build-run
+
 # The Windows program (build-windows/run/quillomarsh.exe) and its ZIP, cross-built with mingw-w64.
 windows:
 	scripts/setup.sh run windows
 	cmake --preset windows
 	cmake --build --preset windows
-	cd build-windows && cpack
+	scripts/package.sh build-windows
 
 # The browser's build: build-web/site/ (the page, its .js and .wasm, the sprites, the font), a
 # folder any static web server can host, and its ZIP. emscripten's optimizer needs Debian's
@@ -26,7 +33,7 @@ web:
 	scripts/setup.sh run web
 	cmake --preset web
 	cmake --build --preset web
-	cd build-web && cpack
+	scripts/package.sh build-web
 
 # Serves build-web/site on http://127.0.0.1:8640/ until Ctrl-C.
 serve: web
@@ -35,7 +42,7 @@ serve: web
 # The normal build with its tests and benchmarks, in build/.
 # The package lists it installs first (scripts/packages/), and whether the tests that use the
 # Windows and web builds join in: `make test` builds those first; `make check` needs neither.
-TEST_PACKAGES ?= run windows web test
+TEST_PACKAGES ?= run package windows web test
 CROSS_TESTS ?= ON
 build-tests:
 	scripts/setup.sh $(TEST_PACKAGES)
@@ -64,7 +71,7 @@ test: windows web build-tests
 # Wine runs, no sanitizers, no fuzzing), installing only the packages for running and testing
 # (no Wine, mingw, emscripten or Chromium).
 check:
-	$(MAKE) build-tests TEST_PACKAGES="run test" CROSS_TESTS=OFF
+	$(MAKE) build-tests TEST_PACKAGES="run package test" CROSS_TESTS=OFF
 	ctest --preset default -LE 'e2e|e2e-wine|install|soak'
 
 # Formatting alone: needs no build, so CI runs it first and a slip fails in seconds.

@@ -11,8 +11,9 @@ target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 shell32 dwmap
 set(RUN_DIR ${CMAKE_BINARY_DIR}/run)
 add_executable(quillomarsh WIN32 res/quillomarsh.rc)
 target_link_libraries(quillomarsh PRIVATE game kit_win32)
-# The C runtime calls WinMain from a library searched after the game: ask for it up front.
-target_link_options(quillomarsh PRIVATE -static -Wl,-u,WinMain)
+# The C runtime calls WinMain from a library searched after the game: ask for it up front. The
+# symbol table is stripped: it names the folders libjpeg-turbo's SIMD sources were built in.
+target_link_options(quillomarsh PRIVATE -static -s -Wl,-u,WinMain)
 set_target_properties(quillomarsh PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RUN_DIR})
 foreach(sprite ubo1.jpg ubo2.jpg ubo3.jpg ubo4.jpg)
   configure_file(assets/${sprite} ${RUN_DIR}/${sprite} COPYONLY)

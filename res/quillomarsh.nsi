@@ -7,6 +7,8 @@
 Target amd64-unicode
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+; The files are dated when installed, not when built: the same commit makes the same installer.
+SetDateSave off
 !include "MUI2.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillomarsh"

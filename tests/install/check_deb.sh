@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package and inspects it: its files and what it depends on.
+# Builds the Debian package as `make package` does and inspects it: its files, what it depends on,
+# and its date, the last commit's.
 # Usage: check_deb.sh <build-dir> <output-dir>
 set -euo pipefail
 build=$1 out=$2
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
-(cd "$build" && cpack -G DEB -B "$out" > /dev/null)
+env -u SOURCE_DATE_EPOCH "$here/../../scripts/package.sh" "$build" -G DEB -B "$out" > /dev/null
 deb=$(ls "$out"/quillomarsh_*_amd64.deb)
 status=0
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
@@ -28,6 +30,10 @@ done
   { echo "version differs from the project's"; status=1; }
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || { echo "no maintainer"; status=1; }
 dpkg-deb -x "$deb" "$out/root"
+committed=$(git -C "$here" log -1 --format=%ct)
+dates=$(dpkg-deb --fsys-tarfile "$deb" |
+  python3 -c 'import sys, tarfile; print(*sorted({m.mtime for m in tarfile.open(fileobj=sys.stdin.buffer, mode="r|")}))')
+[ "$dates" = "$committed" ] || { echo "files dated $dates, not at the last commit ($committed)"; status=1; }
 grep -qx 'Exec=/usr/bin/quillomarsh' "$out/root/usr/share/applications/quillomarsh.desktop" ||
   { echo "the packaged desktop entry does not start /usr/bin/quillomarsh"; status=1; }
 exit $status
