@@ -71,7 +71,7 @@ test: windows web build-tests
 # Wine runs, no sanitizers, no fuzzing), installing only the packages for running and testing
 # (no Wine, mingw, emscripten or Chromium).
 check:
-	$(MAKE) build-tests TEST_PACKAGES="run package test" CROSS_TESTS=OFF
+	$(MAKE) build-tests TEST_PACKAGES="run test" CROSS_TESTS=OFF
 	ctest --preset default -LE 'e2e|e2e-wine|install|soak'
 
 # Formatting alone: needs no build, so CI runs it first and a slip fails in seconds.

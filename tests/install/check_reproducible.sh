@@ -17,27 +17,30 @@ export SOURCE_DATE_EPOCH
 jobs=$(nproc)
 
 # build <tree> <umask>: copies the checkout's files (as they are, committed or not) and makes
-# every preset's packages there.
+# every preset's packages there; on a failure, says so with the end of the build's log.
 build() {
-  local tree=$1 preset
-  (
+  local tree=$1 log=$1.log preset library name
+  if ! (
     umask "$2"
-    mkdir -p "$tree"
+    mkdir -p "$tree" || exit 1
     git -C "$source" ls-files -z --cached --others --exclude-standard |
-      (cd "$source" && xargs -0 cp --parents -t "$tree")
-    # The Debian source archives the cross builds fetch: taken from the checkout's own build
-    # folders where it has them, checked all the same.
+      (cd "$source" && xargs -0 cp --parents -t "$tree") || exit 1
     for preset in "${presets[@]}"; do
-      for library in "$source"/build-"$preset"/*/archives; do
+      # The Debian source archives a cross build fetches: taken from the checkout's own build
+      # folder where it has them, and checked all the same.
+      for library in "$source/build-$preset"/*/archives; do
         [ -d "$library" ] || continue
-        mkdir -p "$tree/build-$preset/$(basename "$(dirname "$library")")"
-        cp -r "$library" "$tree/build-$preset/$(basename "$(dirname "$library")")/"
+        name=$(basename "$(dirname "$library")")
+        mkdir -p "$tree/build-$preset/$name" && cp -r "$library" "$tree/build-$preset/$name/" || exit 1
       done
-      cmake --preset "$preset" -S "$tree" > "$tree.log"
-      cmake --build "$tree/build-$preset" -j "$jobs" >> "$tree.log"
-      "$tree/scripts/package.sh" "$tree/build-$preset" >> "$tree.log"
+      (cd "$tree" && cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs") >> "$log" 2>&1 || exit 1
+      "$tree/scripts/package.sh" "$tree/build-$preset" >> "$log" 2>&1 || exit 1
     done
-  ) || { echo "the build in $tree failed; its log: $tree.log"; tail -20 "$tree.log"; exit 1; }
+  ); then
+    echo "the build in $tree failed; the end of $log:"
+    tail -20 "$log"
+    exit 1
+  fi
 }
 first=$out/one/quillomarsh
 second=$out/another/folder-of-a-longer-name
