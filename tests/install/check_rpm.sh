@@ -10,7 +10,8 @@ rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 "$here/../../scripts/package.sh" "$build" -B "$out" > /dev/null
-rpm=$(ls "$out"/quillomarsh-*.x86_64.rpm)
+rpm=$(ls "$out"/quillomarsh-*.x86_64.rpm 2> /dev/null) ||
+  { echo "no RPM was made: the build was configured without rpmbuild (Debian's rpm)"; exit 1; }
 deb=$(ls "$out"/quillomarsh_*_amd64.deb)
 status=0
 
