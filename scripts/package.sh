@@ -5,9 +5,10 @@
 set -euo pipefail
 build=$1
 shift
-here=$(cd "$(dirname "$0")" && pwd)
+checkout=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  if ! SOURCE_DATE_EPOCH=$(git -C "$here/.." log -1 --format=%ct 2> /dev/null); then
+  # A checkout another user owns is read all the same (git would refuse it as "dubious").
+  if ! SOURCE_DATE_EPOCH=$(git -c safe.directory="$checkout" -C "$checkout" log -1 --format=%ct 2> /dev/null); then
     echo "package.sh: not a git checkout and SOURCE_DATE_EPOCH unset: the packages are dated now" >&2
     SOURCE_DATE_EPOCH=$(date +%s)
   fi

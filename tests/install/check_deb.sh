@@ -30,7 +30,8 @@ done
   { echo "version differs from the project's"; status=1; }
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || { echo "no maintainer"; status=1; }
 dpkg-deb -x "$deb" "$out/root"
-committed=$(git -C "$here" log -1 --format=%ct)
+checkout=$(cd "$here/../.." && pwd)
+committed=$(git -c safe.directory="$checkout" -C "$checkout" log -1 --format=%ct)
 dates=$(dpkg-deb --fsys-tarfile "$deb" |
   python3 -c 'import sys, tarfile; print(*sorted({m.mtime for m in tarfile.open(fileobj=sys.stdin.buffer, mode="r|")}))')
 [ "$dates" = "$committed" ] || { echo "files dated $dates, not at the last commit ($committed)"; status=1; }

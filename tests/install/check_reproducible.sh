@@ -12,7 +12,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 # Dated by the last commit, as scripts/package.sh dates a checkout's packages: the copies are no
 # checkouts of their own.
-SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct)
+SOURCE_DATE_EPOCH=$(git -c safe.directory="$source" -C "$source" log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 jobs=$(nproc)
 
@@ -23,7 +23,7 @@ build() {
   if ! (
     umask "$2"
     mkdir -p "$tree" || exit 1
-    git -C "$source" ls-files -z --cached --others --exclude-standard |
+    git -c safe.directory="$source" -C "$source" ls-files -z --cached --others --exclude-standard |
       (cd "$source" && xargs -0 cp --parents -t "$tree") || exit 1
     for preset in "${presets[@]}"; do
       # The Debian source archives a cross build fetches: taken from the checkout's own build
