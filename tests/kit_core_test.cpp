@@ -35,6 +35,7 @@ class KitCoreTest : public ::testing::Test {
     CoreStarted();
     backend::waits = 0;
     backend::waitForEvent = [] { return true; };
+    backend::framesHeld = false;
   }
   // The program's first frame: from then on an inactive window holds the loop.
   static void RunFirstFrame() {
@@ -726,7 +727,6 @@ void RandomField(int n, SpriteHandle sprite) {
     };
     KitPumpMessages();
   }
-  KitClearMessages();
   IdleFrame(n, sprite);
   if (chance(30)) KitDrawRect(0, 0, 40, 40, 0xF800, true);  // another kind chosen
   for (int births = static_cast<int>(random() % 4); births > 0 && field.size() < 200; births--) {
@@ -757,7 +757,6 @@ void RandomField(int n, SpriteHandle sprite) {
       KitDrawLine(c.x + 2, 480, c.x + 2, c.stemTop, c.stemTop < 350 ? 0x79E0 : 0x03E0, 1);
     KitDrawSprite(c.x, c.rooted ? c.stemTop - 12 : c.y, sprite, true);  // the stem top bare
   }
-  if (n == 149) backend::framesHeld = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -130,8 +130,3 @@ void DamageRects(const Damage& damage, RectList& rects) {
     rects.rects[i] = {b.left, b.top, b.right - b.left, b.bottom - b.top};
   }
 }
-
-bool Overlaps(const PixelRect& a, const PixelRect& b) {
-  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-         b.top < a.top + a.height;
-}

@@ -40,5 +40,3 @@ void AddDamage(Damage& damage, const Damage& more);
 // Rectangles covering the damage: consecutive rows joined while what that adds beyond their
 // spans costs less than another rectangle; none where there is no damage.
 void DamageRects(const Damage& damage, RectList& rects);
-// Whether two rectangles share a pixel.
-bool Overlaps(const PixelRect& a, const PixelRect& b);
