@@ -27,21 +27,31 @@ void PrintTo(const Format& f, std::ostream* out) {
 
 class ConvertFormatTest : public ::testing::TestWithParam<Format> {};
 
-// All 65536 values as one picture, so that the row loop (vector code) is what is checked.
+// All 65536 values as one picture, so that the row loop (vector code) is what is checked: with
+// the baseline's instructions and with the widest the processor has (where they differ), at 1x
+// and 2x.
 TEST_P(ConvertFormatTest, EveryPixelIsItsChannelsWidened) {
   const Format& f = GetParam();
   std::vector<std::uint16_t> all(0x10000);
   for (std::uint32_t p = 0; p <= 0xFFFF; p++)
     all[p] = static_cast<std::uint16_t>(p);
-  std::vector<std::uint32_t> shown(all.size());
   Surface565 picture{all.data(), 256, 256, 256};
-  Convert565Scaled({f.redShift, f.greenShift, f.blueShift, f.alwaysSet}, picture, shown.data(), 256,
-                   256, 256, 1);
-  for (std::uint32_t p = 0; p <= 0xFFFF; p++) {
-    auto pixel = static_cast<std::uint16_t>(p);
-    ASSERT_EQ(shown[p], Widened(pixel, f.redShift, f.greenShift, f.blueShift) | f.alwaysSet)
-        << std::hex << p;
+  for (bool widest : {false, true}) {
+    Convert565AllowWidest(widest);
+    for (int scale : {1, 2}) {
+      std::vector<std::uint32_t> shown(all.size() * scale * scale);
+      Convert565Scaled({f.redShift, f.greenShift, f.blueShift, f.alwaysSet}, picture, shown.data(),
+                       256 * scale, 256 * scale, 256 * scale, scale);
+      for (std::uint32_t p = 0; p <= 0xFFFF; p++) {
+        auto pixel = static_cast<std::uint16_t>(p);
+        std::size_t at = (p / 256) * scale * 256 * scale + (p % 256) * scale;
+        ASSERT_EQ(shown[at + scale - 1],
+                  Widened(pixel, f.redShift, f.greenShift, f.blueShift) | f.alwaysSet)
+            << std::hex << p << " widest " << widest << " at " << scale << "x";
+      }
+    }
   }
+  Convert565AllowWidest(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConvertFormatTest,

@@ -3,6 +3,13 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "app/frame_loop.h"
 #include "game_fixture.h"
 
@@ -354,5 +361,136 @@ TEST_F(CreaturesTest, HoldingTheLeftButtonPoursOneCreaturePerFrameUntilThePoolIs
   EXPECT_THAT(fake::Printed(), ElementsAre("ペムル(998)(タイプ草)が生まれました\n",
                                            "ペムル(999)(タイプ草)が生まれました\n"));
 }
+
+}  // namespace
+
+namespace {
+
+// Crowded fields against the rules as plainly written: every grounded dog looks through all
+// 1000 slots in order for the first rooted grass closer than 50. The pools, the messages and
+// their order must be the same after every frame, with the dogs' steps drawn at random.
+using PlaceFn = Creature& (*)(int slot, CreatureKind kind, int x, int y);
+
+struct CrowdCase {
+  const char* name;
+  void (*fill)(PlaceFn place);  // places the creatures with GameTest::Place
+};
+
+void PrintTo(const CrowdCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+Creature plain[kPoolSize];
+std::vector<std::string> plainPrinted;
+
+void PlainUpdate(double frame) {
+  char text[256];
+  for (int i = 0; i < kPoolSize; i++) {
+    Creature& c = plain[i];
+    if (c.kind == FallingGrass || c.kind == Dog) {
+      if (c.y + 50 <= 480) {
+        double frames = frame - c.birthFrame;
+        c.y = c.startY - static_cast<std::int32_t>(frames * frames / -5.0);
+      } else if (c.kind == FallingGrass) {
+        c.kind = RootedGrass;
+      }
+    }
+    if (c.kind == RootedGrass) {
+      if (c.y > c.stemTop) c.y -= 1;
+      if (c.y <= c.stemTop) c.life -= 1;
+      if (c.life < 1) {
+        c.kind = Empty;
+        std::snprintf(text, sizeof text, "草ペムル(%d)は死にました…\n", i);
+        plainPrinted.emplace_back(text);
+      }
+    }
+    if (c.kind != Dog) continue;
+    c.x += KitRandom(5) * c.direction;
+    if (c.x < 0 || c.x >= 640) c.direction = -c.direction;
+    if (c.y + 50 < 480) continue;
+    for (int j = 0; j < kPoolSize; j++) {
+      if (plain[j].kind == RootedGrass && std::llabs(std::int64_t{plain[j].x} - c.x) < 50) {
+        plain[j].life -= 1;
+        std::snprintf(text, sizeof text, "犬ペムル(%d)は草ペムル(%d)に攻撃！\n", i, j);
+        plainPrinted.emplace_back(text);
+        break;
+      }
+    }
+  }
+}
+
+class CrowdTest : public CreaturesTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(CrowdTest, BitesAndMessagesAreThoseOfThePlainScan) {
+  GetParam().fill(&Place);
+  std::copy(std::begin(pool), std::end(pool), std::begin(plain));
+  plainPrinted.clear();
+  for (int frame = 0; frame < 120; frame++) {
+    static unsigned seed;
+    seed = 7u * static_cast<unsigned>(frame) + 1;
+    fake::script.randomFallback = [](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>(seed >> 16) % (n + 1);
+    };
+    fake::calls.clear();
+    UpdateCreatures();
+    unsigned kitSeed = seed;
+    seed = 7u * static_cast<unsigned>(frame) + 1;
+    plainPrinted.clear();
+    PlainUpdate(frameCounter);
+    ASSERT_EQ(seed, kitSeed) << "frame " << frame << ": another number of steps drawn";
+    frameCounter += 1.0;
+    ASSERT_EQ(fake::Printed(), plainPrinted) << "frame " << frame;
+    for (int i = 0; i < kPoolSize; i++) {
+      ASSERT_EQ(pool[i].kind, plain[i].kind) << "frame " << frame << ", slot " << i;
+      ASSERT_EQ(pool[i].life, plain[i].life) << "frame " << frame << ", slot " << i;
+      ASSERT_EQ(pool[i].x, plain[i].x) << "frame " << frame << ", slot " << i;
+      ASSERT_EQ(pool[i].y, plain[i].y) << "frame " << frame << ", slot " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CrowdTest,
+    ::testing::Values(
+        // Dogs wandering off both edges among grass at the edges and beyond them.
+        CrowdCase{"DogsAtBothEdges",
+                  [](PlaceFn place) {
+                    for (int i = 0; i < 200; i++) {
+                      place(i, Dog, i % 2 == 0 ? 2 : 637, 430).direction = i % 2 == 0 ? -1 : 1;
+                      place(500 + i, RootedGrass, i % 2 == 0 ? -40 + i % 90 : 600 + i % 90, 300);
+                    }
+                  }},
+        // Every dog with grass exactly 49 and 50 to either side, and grass at its own x in a
+        // higher slot: only the lowest slot within reach is bitten.
+        CrowdCase{"GrassAtEqualDistances",
+                  [](PlaceFn place) {
+                    for (int i = 0; i < 100; i++) {
+                      int x = 60 + (i * 5) % 520;
+                      place(i, RootedGrass, x + 50, 300);
+                      place(100 + i, RootedGrass, x - 49, 300);
+                      place(200 + i, RootedGrass, x + 49, 300);
+                      place(300 + i, RootedGrass, x, 300);
+                      place(600 + i, Dog, x, 430).direction = 1;
+                    }
+                  }},
+        // Grass on its last lives, dying in its own update while dogs in lower and higher slots
+        // bite it; grass rooting as the dogs walk; falling dogs that land among them.
+        CrowdCase{"GrassDyingTheSameFrame",
+                  [](PlaceFn place) {
+                    for (int i = 0; i < kPoolSize; i++) {
+                      int x = (i * 37) % 640;
+                      if (i % 4 == 0) {
+                        place(i, Dog, x, i % 8 == 0 ? 430 : 300);
+                      } else if (i % 4 == 1) {
+                        Creature& grass = place(i, RootedGrass, x, 300);
+                        grass.stemTop = 300;
+                        grass.life = 1 + i % 5;
+                      } else if (i % 4 == 2) {
+                        place(i, FallingGrass, x, 420 + i % 20);
+                      }
+                    }
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -804,6 +804,51 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Sprites piled on one another, as grass poured at one spot piles up in one column, over the
+// edges and partly covering each other: drawn leaving out the rows later sprites cover, the
+// back buffer and the window are what drawing every sprite in turn gives (a frame too long to
+// compare, whose calls are drawn one by one as they come), frame after frame as the pile moves.
+TEST_F(UnchangedFrames, PiledSpritesShowWhatDrawingEachSpriteInTurnShows) {
+  // A creature (32 x 50, at most 64 across) and a wider picture, each a blob with holes keyed out.
+  backend::spriteFile = [](const char* path, Rgb565Image& image) {
+    bool wide = path[3] == '2';
+    int width = wide ? 100 : 32, height = wide ? 90 : 50;
+    image = Rgb565Image{width, height, std::vector<std::uint16_t>(width * height, 0)};
+    for (int y = 0; y < height; y++) {
+      for (int x = 0; x < width; x++) {
+        double dx = (x - width / 2.0) / (width / 2.0), dy = (y - height / 2.0) / (height / 2.0);
+        if (dx * dx + dy * dy < 1.0 && (x * 7 + y * 3) % 11 != 0)
+          image.pixels[y * width + x] = wide ? 0x001F : 0xF800;
+      }
+    }
+    return true;
+  };
+  SpriteHandle creature = KitLoadSprite("ubo1.jpg"), wide = KitLoadSprite("ubo2.jpg");
+  ASSERT_GE(creature, 0);
+  ASSERT_GE(wide, 0);
+  auto pile = [&](int n, bool oneByOne) {
+    for (int i = 0; oneByOne && i <= 4096; i++)
+      KitDrawRect(0, 0, 0, 0, 0, true);  // writes nothing: past these the calls are drawn as made
+    KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
+    KitDrawSprite(250 + n, 150, wide, true);
+    for (int i = 0; i < 300; i++)
+      KitDrawSprite(300 + (i % 3) * 7 + (i % 40 == 0 ? n : 0), 430 - i - n % 3, creature, true);
+    for (int i = 0; i < 200; i++)
+      KitDrawSprite(-40 + (i * 53) % 720, -60 + (i * 37 + n * 5) % 600,
+                    i % 7 == 0 ? wide : creature, true);
+    KitDrawLine(0, 479, 639, 0, 0x07E0, 3);
+    KitDrawSprite(310 - n, 200, wide, true);
+  };
+  constexpr int kFrames = 6;
+  std::vector<Picture> oneByOneShown =
+      Run([&](int n, SpriteHandle) { pile(n, true); }, kFrames, false);
+  std::vector<Picture> oneByOne = backBuffers;
+  std::vector<Picture> leftOutShown =
+      Run([&](int n, SpriteHandle) { pile(n, false); }, kFrames, false);
+  EXPECT_EQ(backBuffers, oneByOne);
+  EXPECT_EQ(leftOutShown, oneByOneShown);
+}
+
 // A repaint puts the whole of the last frame; a frame after it, or after a pause, is compared
 // with what the window shows, and shown only where it differs.
 TEST_F(UnchangedFrames, AfterARepaintOrAPauseOnlyWhatChangedIsShown) {

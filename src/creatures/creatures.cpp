@@ -1,7 +1,6 @@
 // The creature pool's life cycle: birth, fall, rooting, stem, withering, dogs and their bites,
 // removal, and drawing.
 #include <cstdint>
-#include <cstdlib>
 
 #include "app/app_state.h"
 #include "creatures/creature.h"
@@ -21,24 +20,41 @@ constexpr const char* kBiteMessage = "犬ペムル(%d)は草ペムル(%d)に攻�
 constexpr const char* kGrassRemovedMessage = "草ペムル(%d)を殺しました\n";
 constexpr const char* kDogRemovedMessage = "犬ペムル(%d)を殺しました\n";
 
-// The rooted grass, in slot order, that dogs look through for a bite: gathered at the start of
-// each update so that a thousand dogs need not test a thousand slots each. A grass that roots
-// during the update joins in its place; one that dies is passed over by its kind.
+// The rooted grass, in slot order, that dogs look through for a bite, with each one's x beside
+// it: gathered at the start of each update so that a thousand dogs need not test a thousand
+// slots each, and the scan reads one packed array. A grass that roots during the update joins in
+// its place; one that dies is passed over by its kind.
 int rootedSlots[kPoolSize];
+std::int64_t rootedX[kPoolSize];
 int rootedCount = 0;
+int liveEnd = 0;  // no slot from here on is live: the steps walk no further
 
 void GatherRootedGrass() {
   rootedCount = 0;
-  for (int i = 0; i < kPoolSize; i++) {
-    if (pool[i].kind == RootedGrass) rootedSlots[rootedCount++] = i;
+  for (int i = 0; i < liveEnd; i++) {
+    if (pool[i].kind != RootedGrass) continue;
+    rootedSlots[rootedCount] = i;
+    rootedX[rootedCount++] = pool[i].x;
   }
 }
 
 void AddRootedGrass(int slot) {
   int at = rootedCount++;
-  for (; at > 0 && rootedSlots[at - 1] > slot; at--)
+  for (; at > 0 && rootedSlots[at - 1] > slot; at--) {
     rootedSlots[at] = rootedSlots[at - 1];
+    rootedX[at] = rootedX[at - 1];
+  }
   rootedSlots[at] = slot;
+  rootedX[at] = pool[slot].x;
+}
+
+// Past the highest live slot: births, deaths and removals move it, and so may whoever fills the
+// pool directly, so it is found again by each step that walks the pool.
+int FindLiveEnd() {
+  int end = kPoolSize;
+  while (end > 0 && pool[end - 1].kind == Empty)
+    end--;
+  return end;
 }
 
 int LowestFreeSlot() {
@@ -83,11 +99,14 @@ void GrowAndWither(int slot) {
   }
 }
 
-// The lowest-indexed rooted grass within a dog's reach of x, or -1.
+// The lowest-indexed rooted grass within a dog's reach of x, or -1. |gx - x| < reach is one
+// unsigned compare of gx - x + reach - 1 against 2 * reach - 1.
 int GrassWithinReach(std::int32_t x) {
+  const std::uint64_t from = static_cast<std::uint64_t>(kBiteReach - 1 - std::int64_t{x});
+  constexpr std::uint64_t kWidth = 2 * kBiteReach - 1;
   for (int k = 0; k < rootedCount; k++) {
-    const Creature& grass = pool[rootedSlots[k]];
-    if (grass.kind == RootedGrass && std::llabs(std::int64_t{grass.x} - x) < kBiteReach) {
+    if (static_cast<std::uint64_t>(rootedX[k]) + from < kWidth &&
+        pool[rootedSlots[k]].kind == RootedGrass) {
       return rootedSlots[k];
     }
   }
@@ -132,9 +151,10 @@ void SpawnCreature() {
 
 void UpdateCreatures() {
   const double frame = frameCounter;
+  liveEnd = FindLiveEnd();
   GatherRootedGrass();
   // Each step sees the kind the one before left, so a grass that lands also rises this frame.
-  for (int i = 0; i < kPoolSize; i++) {
+  for (int i = 0; i < liveEnd; i++) {
     Fall(i, frame);
     GrowAndWither(i);
     WalkAndBite(i);
@@ -152,7 +172,8 @@ void RemoveLastCreature() {
 }
 
 void DrawCreatures() {
-  for (const Creature& creature : pool) {
+  for (int i = 0, end = FindLiveEnd(); i < end; i++) {
+    const Creature& creature = pool[i];
     if (creature.kind == RootedGrass) {
       int stemX = creature.x + kStemOffsetX;
       KitDrawLine(stemX, kScreenHeight, stemX, creature.y, creature.stemColor, 1);

@@ -5,6 +5,63 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// One row of `width` source pixels, each `kScale` times across.
+template <int kScale>
+inline void ConvertRow(const Format32 format, const std::uint16_t* in, std::uint32_t* out,
+                       int width) {
+  for (int x = 0; x < width; x++) {
+    std::uint32_t c = Convert565(format, in[x]);
+    for (int i = 0; i < kScale; i++)
+      out[kScale * x + i] = c;
+  }
+}
+
+using RowConverter = void (*)(Format32, const std::uint16_t*, std::uint32_t*, int);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loops built for AVX2, eight pixels a step instead of SSE2's four, for processors that
+// have it (nearly every x86-64 one since 2013).
+template <int kScale>
+__attribute__((target("avx2"))) void ConvertRowAvx2(const Format32 format, const std::uint16_t* in,
+                                                    std::uint32_t* out, int width) {
+  ConvertRow<kScale>(format, in, out, width);
+}
+
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();  // this may run before the runtime's own constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}
+
+const bool hasWider = ProcessorHasAvx2();
+bool widest = hasWider;
+#else
+bool widest = false;
+const bool hasWider = false;
+#endif
+
+template <int kScale>
+void ConvertRowBaseline(const Format32 format, const std::uint16_t* in, std::uint32_t* out,
+                        int width) {
+  ConvertRow<kScale>(format, in, out, width);
+}
+
+template <int kScale>
+RowConverter RowConverterFor() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (widest) return ConvertRowAvx2<kScale>;
+#endif
+  return ConvertRowBaseline<kScale>;
+}
+
+}  // namespace
+
+bool Convert565AllowWidest(bool allowed) {
+  widest = allowed && hasWider;
+  return hasWider;
+}
+
 void Convert565Scaled(const Format32& formatRef, const Surface565& source, std::uint32_t* target,
                       int targetPitch, int targetWidth, int targetHeight, int scale) {
   // A copy of its own: the writes to `target` could otherwise alias the format, and the shifts
@@ -14,19 +71,14 @@ void Convert565Scaled(const Format32& formatRef, const Surface565& source, std::
   int width = std::min(source.width, targetWidth / scale);
   int height = std::min(source.height, (targetHeight + scale - 1) / scale);
   int spare = std::min(targetWidth - width * scale, scale);  // a part-square at the right edge
+  RowConverter convert = scale == 2 ? RowConverterFor<2>() : RowConverterFor<1>();
   for (int y = 0; y < height; y++) {
     const std::uint16_t* in = source.pixels + static_cast<std::ptrdiff_t>(y) * source.pitch;
     std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * scale * targetPitch;
-    if (scale == 1) {
-      for (int x = 0; x < width; x++)
-        out[x] = Convert565(format, in[x]);
-    } else if (scale == 2) {  // the common enlargement, in a loop the compiler vectorises
-      for (int x = 0; x < width; x++) {
-        std::uint32_t c = Convert565(format, in[x]);
-        out[2 * x] = c;
-        out[2 * x + 1] = c;
-      }
-      if (width < source.width && spare > 0) out[2 * width] = Convert565(format, in[width]);
+    if (scale <= 2) {  // the common factors, in loops the compiler vectorises
+      convert(format, in, out, width);
+      if (scale == 2 && width < source.width && spare > 0)
+        out[2 * width] = Convert565(format, in[width]);
     } else {
       std::uint32_t* o = out;
       for (int x = 0; x < width; x++, o += scale)

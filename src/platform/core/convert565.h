@@ -27,6 +27,10 @@ inline std::uint32_t Convert565(const Format32& f, std::uint32_t pixel) {
 // what would fall outside the target is left out, and target pixels beyond it are not touched.
 void Convert565Scaled(const Format32& format, const Surface565& source, std::uint32_t* target,
                       int targetPitch, int targetWidth, int targetHeight, int scale);
+// Whether the conversion may take the widest vector instructions the processor has (AVX2, where
+// an x86-64 one has it: chosen at start), or keeps to the baseline's; the pixels are the same.
+// Returns whether the processor has wider ones than the baseline at all.
+bool Convert565AllowWidest(bool allowed);
 
 // Where the screen is shown in a window of any size: enlarged by the largest whole factor that
 // fits (at least 1), centred, the rest of the window black.

@@ -2,6 +2,7 @@
 #include "damage.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -55,9 +56,11 @@ void MergeDownTo(Band* bands, int& count, int most) {
 void ClearDamage(Damage& damage, int width, int height) {
   damage.width = std::clamp(width, 0, 32767);
   damage.height = std::clamp(height, 0, kMaxScreenRows);
+  // An empty row's span is the widest reversed one, so that adding to any row is a plain min and
+  // max, which the compiler turns into vector code.
   for (int y = 0; y < damage.height; y++) {
-    damage.left[y] = 0;
-    damage.right[y] = 0;
+    damage.left[y] = INT16_MAX;
+    damage.right[y] = INT16_MIN;
   }
   damage.top = damage.height;
   damage.bottom = 0;
@@ -75,13 +78,8 @@ void AddDamage(Damage& damage, std::int64_t x1, std::int64_t y1, std::int64_t x2
   if (x1 >= x2 || y1 >= y2) return;
   auto left = static_cast<std::int16_t>(x1), right = static_cast<std::int16_t>(x2);
   for (auto y = static_cast<int>(y1); y < y2; y++) {
-    if (damage.left[y] >= damage.right[y]) {
-      damage.left[y] = left;
-      damage.right[y] = right;
-    } else {
-      damage.left[y] = std::min(damage.left[y], left);
-      damage.right[y] = std::max(damage.right[y], right);
-    }
+    damage.left[y] = std::min(damage.left[y], left);
+    damage.right[y] = std::max(damage.right[y], right);
   }
   damage.top = std::min(damage.top, static_cast<int>(y1));
   damage.bottom = std::max(damage.bottom, static_cast<int>(y2));

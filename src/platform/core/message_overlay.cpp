@@ -42,13 +42,19 @@ const OverlayText& MessagesToShow() {
 
 void AddMessageDamage(const OverlayText& shown, Damage& damage) {
   for (int row = 0; row < std::max(shown.count, lastDrawn.count); row++) {
+    int same = 0;  // the bytes both lines begin with, to a character's start
     if (row < shown.count && row < lastDrawn.count) {
       const OverlayLine& now = OverlayRow(shown, row);
       const OverlayLine& then = OverlayRow(lastDrawn, row);
       if (now.bytes == then.bytes && std::memcmp(now.text, then.text, now.bytes) == 0) continue;
+      while (same < now.bytes && same < then.bytes && now.text[same] == then.text[same])
+        same++;
+      while (same > 0 && (static_cast<unsigned char>(now.text[same]) & 0xC0) == 0x80)
+        same--;
     }
-    AddDamage(damage, OverlayLineExtent(shown, row, damage.width, damage.height));
-    AddDamage(damage, OverlayLineExtent(lastDrawn, row, damage.width, damage.height));
+    // The characters both begin with are drawn at the same places, with the same pixels.
+    AddDamage(damage, OverlayLineExtent(shown, row, same, damage.width, damage.height));
+    AddDamage(damage, OverlayLineExtent(lastDrawn, row, same, damage.width, damage.height));
   }
 }
 

@@ -34,6 +34,8 @@ struct Glyph {
   std::uint8_t edge[kGlyphSide * kGlyphSide];
   std::uint8_t text[kGlyphSide * kGlyphSide];
   std::uint16_t overWhite[kGlyphSide * kGlyphSide];  // each pixel drawn over white, the field's
+  std::uint8_t spanStart[kGlyphSide];  // each row's pixels of any coverage lie in spanStart ..
+  std::uint8_t spanEnd[kGlyphSide];    // spanEnd - 1 (none where they are equal)
 };
 
 struct Face {
@@ -47,7 +49,7 @@ Face current;            // the face the overlay draws with; null members when n
 GlyphTable<Glyph> kept;  // the characters rasterised so far
 Glyph none;              // what a character is without a face: its width alone
 
-void Blend(std::uint16_t& pixel, int value, int alpha) {
+inline void Blend(std::uint16_t& pixel, int value, int alpha) {
   if (alpha == 0) return;
   int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
   int r8 = r << 3 | r >> 2, g8 = g << 2 | g >> 4, b8 = b << 3 | b >> 2;
@@ -57,7 +59,7 @@ void Blend(std::uint16_t& pixel, int value, int alpha) {
 
 // One pixel of a glyph over `pixel`: whole coverage needs no blend (the text's white hides all,
 // the edge's black all beneath the text; the blend gives exactly these).
-void DrawGlyphPixel(std::uint16_t& pixel, int edge, int text) {
+inline void DrawGlyphPixel(std::uint16_t& pixel, int edge, int text) {
   if (text == 255) {
     pixel = 0xFFFF;
     return;
@@ -112,6 +114,17 @@ Glyph Rasterise(char32_t codepoint) {
   for (int i = 0; i < kGlyphSide * kGlyphSide; i++) {
     glyph.overWhite[i] = 0xFFFF;
     DrawGlyphPixel(glyph.overWhite[i], glyph.edge[i], glyph.text[i]);
+  }
+  // The edge covers the text, so a pixel without edge coverage is left as it is.
+  for (int y = 0; y < kGlyphSide; y++) {
+    const std::uint8_t* edgeRow = glyph.edge + y * kGlyphSide;
+    int start = 0, end = glyph.width;
+    while (start < end && edgeRow[start] == 0)
+      start++;
+    while (end > start && edgeRow[end - 1] == 0)
+      end--;
+    glyph.spanStart[y] = static_cast<std::uint8_t>(start);
+    glyph.spanEnd[y] = static_cast<std::uint8_t>(end);
   }
   return glyph;
 }
@@ -217,14 +230,15 @@ void OverlayGlyphsClose() {
   current = Face{};
 }
 
-PixelRect OverlayLineExtent(const OverlayText& lines, int row, int screenWidth, int screenHeight) {
+PixelRect OverlayLineExtent(const OverlayText& lines, int row, int fromByte, int screenWidth,
+                            int screenHeight) {
   if (current.face == nullptr || row >= lines.count) return {0, 0, 0, 0};
   const OverlayLine& line = OverlayRow(lines, row);
   int left = screenWidth, right = 0, pen = 0;
   char32_t codepoint = 0;
   for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
     const Glyph& glyph = FindGlyph(codepoint);
-    if (glyph.width > 0 && glyph.height > 0) {
+    if (glyph.width > 0 && glyph.height > 0 && at - line.text >= fromByte) {
       left = std::min(left, pen + glyph.left);
       right = std::max(right, pen + glyph.left + glyph.width);
     }
@@ -260,17 +274,21 @@ void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRec
       if (glyphLeft >= clipRight || glyphLeft + glyph.width <= clipLeft) continue;
       int fromX = std::max(0, clipLeft - glyphLeft);
       int toX = std::min(glyph.width, clipRight - glyphLeft);
-      for (int y = 0; y < glyph.height; y++) {
-        int screenY = lineTop + glyph.top + y;
-        if (screenY < bandTop || screenY >= bandEnd) continue;
-        std::uint16_t* out = back.pixels + static_cast<std::ptrdiff_t>(screenY) * back.pitch;
-        for (int x = fromX; x < toX; x++) {
-          std::uint16_t& pixel = out[glyphLeft + x];
-          int at = y * kGlyphSide + x;
-          if (pixel == 0xFFFF)
-            pixel = glyph.overWhite[at];
+      int fromY = std::max(0, bandTop - lineTop - glyph.top);
+      int toY = std::min(glyph.height, bandEnd - lineTop - glyph.top);
+      for (int y = fromY; y < toY; y++) {
+        std::uint16_t* out = back.pixels +
+                             static_cast<std::ptrdiff_t>(lineTop + glyph.top + y) * back.pitch +
+                             glyphLeft;
+        const std::uint16_t* overWhite = glyph.overWhite + y * kGlyphSide;
+        const std::uint8_t* edge = glyph.edge + y * kGlyphSide;
+        const std::uint8_t* text = glyph.text + y * kGlyphSide;
+        int end = std::min<int>(toX, glyph.spanEnd[y]);
+        for (int x = std::max<int>(fromX, glyph.spanStart[y]); x < end; x++) {
+          if (out[x] == 0xFFFF)
+            out[x] = overWhite[x];
           else
-            DrawGlyphPixel(pixel, glyph.edge[at], glyph.text[at]);
+            DrawGlyphPixel(out[x], edge[x], text[x]);
         }
       }
     }

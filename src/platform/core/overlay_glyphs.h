@@ -14,5 +14,7 @@ void OverlayGlyphsClose();
 // Draws the lines over the frame inside `clip`: line n in rows 16n .. 16n + 15, white with a black
 // edge, each line clipped to its own rows.
 void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRect& clip);
-// The screen pixels line `row` of `lines` draws (none where it draws nothing).
-PixelRect OverlayLineExtent(const OverlayText& lines, int row, int screenWidth, int screenHeight);
+// The screen pixels the characters of line `row` of `lines` from byte `fromByte` on draw (none
+// where they draw nothing): those before are drawn where they are whatever follows them.
+PixelRect OverlayLineExtent(const OverlayText& lines, int row, int fromByte, int screenWidth,
+                            int screenHeight);

@@ -2,6 +2,7 @@
 #include "raster565.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -180,19 +181,65 @@ Sprite565 MakeSprite565(Rgb565Image image) {
         x++;
       sprite.runs.push_back({start, x - start});
     }
+    const Sprite565::Run* first = sprite.runs.data() + sprite.rows.back();
+    const Sprite565::Run* end = sprite.runs.data() + sprite.runs.size();
+    sprite.spans.push_back(first < end
+                               ? Sprite565::Span{first->start, end[-1].start + end[-1].length}
+                               : Sprite565::Span{0, 0});
   }
   sprite.rows.push_back(static_cast<std::int32_t>(sprite.runs.size()));
+  if (image.width <= 64 && image.height <= 64) {
+    auto bits = [](std::int32_t start, std::int32_t end) {
+      return end - start == 64 ? ~std::uint64_t{0}
+                               : ((std::uint64_t{1} << (end - start)) - 1) << start;
+    };
+    for (int y = 0; y < image.height; y++) {
+      sprite.spanMasks.push_back(bits(sprite.spans[y].start, sprite.spans[y].end));
+      std::uint64_t row = 0;
+      for (std::int32_t i = sprite.rows[y]; i < sprite.rows[y + 1]; i++)
+        row |= bits(sprite.runs[i].start, sprite.runs[i].start + sprite.runs[i].length);
+      sprite.rowMasks.push_back(row);
+    }
+  }
   sprite.image = std::move(image);
   return sprite;
 }
 
 namespace {
 
+// Copies `count` pixels inline in a few wide moves; the last move of a size may overlap the one
+// before it, writing the same pixels again (the picture and the surface never overlap).
+inline void CopyPixels(const std::uint16_t* from, std::uint16_t* to, std::int64_t count) {
+  if (count >= 8) {
+    std::int64_t i = 0;
+    for (; i + 8 <= count; i += 8)
+      std::memcpy(to + i, from + i, 16);
+    if (i < count) std::memcpy(to + count - 8, from + count - 8, 16);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 4, from + count - 4, 8);
+  } else if (count >= 2) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 2, from + count - 2, 4);
+  } else if (count == 1) {
+    *to = *from;
+  }
+}
+
 // Calls copy(from, to, count) for every part of the sprite's runs (or, unkeyed, of its rows) that
 // lies on the surface, `from` in the sprite's picture and `to` on the surface.
+// Rows whose bit is set are left out (none where `bits` is null).
+struct HiddenRows {
+  const std::uint64_t* bits;
+
+  bool operator()(std::int64_t row) const {
+    return bits != nullptr && ((bits[row >> 6] >> (row & 63)) & 1) != 0;
+  }
+};
+
 template <typename Copy>
 void ForEachSpan(Surface565& surface, const PixelRect& clip, int x, int y, const Sprite565& sprite,
-                 bool colorKey, Copy copy) {
+                 bool colorKey, Copy copy, HiddenRows hidden = {nullptr}) {
   const Rgb565Image& image = sprite.image;
   Bounds bounds = Within(surface, clip);
   std::int64_t left = std::max<std::int64_t>(x, bounds.left);
@@ -200,7 +247,34 @@ void ForEachSpan(Surface565& surface, const PixelRect& clip, int x, int y, const
   std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + image.width, bounds.right);
   std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + image.height, bounds.bottom);
   if (left >= right || top >= bottom) return;
+  if (colorKey && left == x && right == std::int64_t{x} + image.width) {
+    // Wholly inside across: every run of the rows drawn is copied as it is, unclamped; the rows
+    // left out are passed over 64 at a time.
+    auto drawRow = [&](std::int64_t row) {
+      const std::uint16_t* from = image.pixels.data() + row * image.width;
+      std::uint16_t* to = surface.pixels + (y + row) * surface.pitch + x;
+      const Sprite565::Run* end = sprite.runs.data() + sprite.rows[row + 1];
+      for (const Sprite565::Run* run = sprite.runs.data() + sprite.rows[row]; run < end; run++)
+        copy(from + run->start, to + run->start, run->length);
+    };
+    if (hidden.bits == nullptr) {
+      for (std::int64_t row = top - y; row < bottom - y; row++)
+        drawRow(row);
+      return;
+    }
+    for (std::int64_t group = (top - y) >> 6; group <= (bottom - y - 1) >> 6; group++) {
+      std::uint64_t shown = ~hidden.bits[group];
+      std::int64_t low = std::max<std::int64_t>(top - y - group * 64, 0);
+      std::int64_t high = std::min<std::int64_t>(bottom - y - group * 64, 64);
+      shown &= (high == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << high) - 1) &
+               ~((std::uint64_t{1} << low) - 1);
+      for (; shown != 0; shown &= shown - 1)
+        drawRow(group * 64 + std::countr_zero(shown));
+    }
+    return;
+  }
   for (std::int64_t row = top; row < bottom; row++) {
+    if (hidden(row - y)) continue;
     const std::uint16_t* from = image.pixels.data() + (row - y) * image.width;
     std::uint16_t* to = surface.pixels + row * surface.pitch;
     if (!colorKey) {
@@ -226,8 +300,18 @@ void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
                    const Sprite565& sprite, bool colorKey) {
   ForEachSpan(surface, clip, x, y, sprite, colorKey,
               [](const std::uint16_t* from, std::uint16_t* to, std::int64_t count) {
-                std::copy(from, from + count, to);
+                CopyPixels(from, to, count);
               });
+}
+
+void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
+                   const Sprite565& sprite, const std::uint64_t* hidden) {
+  ForEachSpan(
+      surface, clip, x, y, sprite, true,
+      [](const std::uint16_t* from, std::uint16_t* to, std::int64_t count) {
+        CopyPixels(from, to, count);
+      },
+      HiddenRows{hidden});
 }
 
 void FillSpriteRuns565(Surface565& surface, int x, int y, const Sprite565& sprite,

@@ -45,9 +45,18 @@ struct Sprite565 {
     std::int32_t start;   // first pixel of the run within its row
     std::int32_t length;  // pixels in the run
   };
+  struct Span {
+    std::int32_t start;  // the first pixel of the row's first run
+    std::int32_t end;    // past the last pixel of its last run; start == end: no runs
+  };
   Rgb565Image image;
   std::vector<Run> runs;           // every row's runs, top row first
   std::vector<std::int32_t> rows;  // rows[y] .. rows[y + 1] - 1 index the runs of row y
+  std::vector<Span> spans;         // spans[y]: what the runs of row y reach across
+  // For a sprite of at most 64 x 64 pixels (a creature), each row as bits, pixel x bit x: its
+  // span's, and its runs'; none for a larger one.
+  std::vector<std::uint64_t> spanMasks;
+  std::vector<std::uint64_t> rowMasks;
 };
 
 // Makes the runs of a decoded picture; black is exactly 0, as the key tests it.
@@ -56,6 +65,10 @@ Sprite565 MakeSprite565(Rgb565Image image);
 void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey);
 void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
                    const Sprite565& sprite, bool colorKey);
+// The same, keyed, leaving out the sprite's rows whose bit is set in `hidden` (row r is bit r % 64
+// of hidden[r / 64]): rows that later drawing writes over whole.
+void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
+                   const Sprite565& sprite, const std::uint64_t* hidden);
 // The sprite's runs (its pixels that are not black) in one colour: a mask drawn as a stencil.
 void FillSpriteRuns565(Surface565& surface, int x, int y, const Sprite565& sprite,
                        std::uint16_t color);

@@ -1,0 +1,103 @@
+// The game's frames on the shared core for callgrind: a seeded, scripted scene, its frames put
+// into a 32-bit window picture as a desktop kit converts them, with instruction counting on only
+// for the measured frames (bench/count_parts.sh reads each part's share).
+// Usage: frame_parts <sprite-dir> <pouring|full> <measured frames>
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fake_backend.h"
+#include "platform/core/convert565.h"
+#include "platform/core/jpeg_decode.h"
+#include "platform/core/kit_core.h"
+#include "platform/core/kit_random.h"
+#include "platform/kit.h"
+
+extern "C" int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);
+
+namespace {
+
+std::uint16_t pixels[640 * 480];
+std::uint32_t windowPixels[640 * 480];  // what an X11 or Wayland kit puts: XRGB
+std::string spriteDir;
+bool full = false;
+int setUpFrames = 0;  // frames before the measured ones
+int measuredFrames = 0;
+
+bool ReadSprite(const char* path, Rgb565Image& image) {
+  std::ifstream file(spriteDir + "/" + path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
+  char why[256];
+  return !bytes.empty() && DecodeJpegBytes(bytes.data(), bytes.size(), image, why, sizeof why);
+}
+
+int Frame() {
+  return static_cast<int>(Core().presents);
+}
+
+// The full field: grass poured across the field for five seconds, then dogs among it for six
+// (the red button first), then the left button held at one spot, as in pouring.
+bool PouringGrass(int f) {
+  return full && f < 300;
+}
+bool ChoosingDogs(int f) {
+  return full && f >= 300 && f < 310;
+}
+bool PouringDogs(int f) {
+  return full && f >= 310 && f < 670;
+}
+
+}  // namespace
+
+KitPointer KitReadPointer() {
+  int f = Frame();
+  if (ChoosingDogs(f)) return {60, 20};
+  if (PouringGrass(f) || PouringDogs(f)) return {40 + (f * 53) % 560, 60 + (f * 29) % 300};
+  return {320, 200};
+}
+
+int KitReadButtons() {
+  int f = Frame();
+  if (ChoosingDogs(f)) return f < 305 ? kButtonLeft : 0;
+  return f >= 10 ? kButtonLeft : 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 4 || (std::strcmp(argv[2], "pouring") != 0 && std::strcmp(argv[2], "full") != 0)) {
+    std::fprintf(stderr, "usage: frame_parts <sprite-dir> <pouring|full> <measured frames>\n");
+    return 2;
+  }
+  spriteDir = argv[1];
+  full = std::strcmp(argv[2], "full") == 0;
+  setUpFrames = full ? 700 : 300;
+  measuredFrames = std::atoi(argv[3]);
+  backend::spriteFile = ReadSprite;
+  backend::onOpenWindow = [] {
+    backend::backBuffer = {pixels, 640, 480, 640};
+    Core().unpaced = true;
+    CoreWindowSized(640, 480);
+  };
+  backend::onShow = [] {
+    static int lastShown = -1;
+    if (lastShown == -1) SeedKitRandomWith(20261218);
+    for (int i = 0; i < backend::lastPut.count; i++)
+      ConvertWindowRect({16, 8, 0, 0}, Core().back, Core().place, backend::lastPut.rects[i],
+                        windowPixels, 640);
+    if (Frame() == lastShown) return;  // the first frame again, while the display is measured
+    lastShown = Frame();
+    if (Frame() == setUpFrames) CALLGRIND_TOGGLE_COLLECT;
+    if (Frame() == setUpFrames + measuredFrames) {
+      CALLGRIND_TOGGLE_COLLECT;
+      Core().closed = true;
+    }
+  };
+  char noCommandLine[] = "";
+  return WinMain(nullptr, nullptr, noCommandLine, 0);
+}
