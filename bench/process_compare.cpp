@@ -3,7 +3,7 @@
 // input:
 //   idle     the pointer resting over the window
 //   pouring  the left button held over the field: a birth and its message every frame
-//   full     the same after about 1000 creatures have been poured
+//   full     the same after grass has been poured across the field for 5 s, then dogs for 6 s
 //   paused   another window has the focus
 // For each run: CPU seconds per second of the binary, of its X server and, for Windows programs
 // (".exe", run under Wine), of the wineserver, frames presented per second, peak RSS, and the
@@ -52,18 +52,20 @@ struct Figures {
 
 // utime + stime of a process, in seconds; 0 for one that has ended or never was (pid -1).
 double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t name = all.rfind(')');
-  if (name == std::string::npos || name + 2 > all.size()) return 0;  // it has ended
-  std::istringstream fields(all.substr(name + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; i++) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
+  // Every thread's time on the CPU in nanoseconds (the first field of its schedstat): the floor
+  // runs a handful of 10 ms clock ticks in a run, which would move its ratios in steps.
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = opendir(tasks.c_str());
+  if (folder == nullptr) return 0;  // it has ended
+  unsigned long long nanoseconds = 0;
+  while (dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    unsigned long long onCpu = 0;
+    if (in >> onCpu) nanoseconds += onCpu;
   }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  closedir(folder);
+  return static_cast<double>(nanoseconds) / 1e9;
 }
 
 // The running wineserver (there is one per prefix, and the comparison uses one prefix), or -1.
@@ -131,9 +133,13 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
       figures.firstFrameMs =
           std::chrono::duration<double, std::milli>(Clock::now() - started).count();
       window.MovePointer(320, 240);
-      if (scene == "full") {  // pour across the field for about 1000 frames
+      if (scene == "full") {  // grass poured across the field for 5 s, then dogs among it for 6 s
         window.PressButton(1);
-        for (int step = 0; step < 170; step++) {
+        for (int step = 0; step < 110; step++) {
+          if (step == 50) {  // the red button, still held: dogs from here on
+            window.MovePointer(60, 20);
+            std::this_thread::sleep_for(100ms);
+          }
           window.MovePointer(140 + (step * 53) % 480, 60 + (step * 29) % 200);
           std::this_thread::sleep_for(100ms);
         }

@@ -20,6 +20,12 @@ add_library(kit_core OBJECT
   src/platform/core/raster565.cpp
   src/platform/core/sprite_file.cpp)
 target_include_directories(kit_core PUBLIC src)
+# The page's conversion to the canvas's pixels and its drawing in WebAssembly's 128-bit vectors,
+# which every browser the page supports has: Chrome and Edge since 91, Firefox since 89, Safari
+# (macOS and iOS) since 16.4.
+if(EMSCRIPTEN)
+  target_compile_options(kit_core PRIVATE -msimd128)
+endif()
 # libjpeg decodes every kit's sprites: Debian's own natively, built from Debian's source for
 # the builds that cross-compile. SIMD needs nasm for Windows; WebAssembly has none that
 # libjpeg-turbo builds, and CMake cannot read type sizes out of emscripten's output: wasm32's
