@@ -20,6 +20,8 @@ double clock = 0;
 int shownFrames = 0;
 int wholePuts = 0;
 RectList lastPut = {};
+bool lastFollowDisplay = false;
+int putsWithoutPixels = 0;
 std::vector<std::uint16_t> window;
 bool framesHeld = false;
 std::function<void()> onShow = [] {};
@@ -81,9 +83,12 @@ bool BackendWaitForEvent() {
   return backend::waitForEvent();
 }
 
-bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects, bool) {
+bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                    bool followDisplay) {
   backend::shownFrames++;
   backend::lastPut = rects;
+  backend::lastFollowDisplay = followDisplay;
+  if (back.pixels == nullptr) backend::putsWithoutPixels++;
   bool whole = rects.count == 1 && rects.rects[0].left == 0 && rects.rects[0].top == 0 &&
                rects.rects[0].width == place.windowWidth &&
                rects.rects[0].height == place.windowHeight;

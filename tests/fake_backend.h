@@ -17,9 +17,11 @@ extern bool logFileOpen;
 extern std::function<bool()> waitForEvent;
 extern int waits;  // messages waited for so far
 extern double clock;
-extern int shownFrames;   // puts the core made, whether they reached the window or not
-extern int wholePuts;     // of them, those of the whole window
-extern RectList lastPut;  // the window's rectangles the last put had
+extern int shownFrames;         // puts the core made, whether they reached the window or not
+extern int wholePuts;           // of them, those of the whole window
+extern RectList lastPut;        // the window's rectangles the last put had
+extern bool lastFollowDisplay;  // whether the last put was to wait for the display's refresh
+extern int putsWithoutPixels;   // puts of a back buffer that was not there
 // What the window shows of the screen, where a test sizes it to the back buffer: each put that
 // reaches it copies the screen pixels under its rectangles.
 extern std::vector<std::uint16_t> window;

@@ -176,10 +176,50 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   false,
                   1},
+        // Windows says "restored" with every activation and size event: a window that was not
+        // minimised lost nothing.
+        EventCase{"RestoredWithoutMinimising",
+                  {E::FocusLost, E::FocusGained, E::Restored},
+                  true,
+                  false,
+                  false,
+                  0},
+        EventCase{"RestoredOnceFromMinimised",
+                  {E::Minimised, E::Restored, E::Restored, E::FocusGained, E::Restored},
+                  true,
+                  false,
+                  false,
+                  1},
         EventCase{"MinimisedWhileFocused", {E::Minimised}, true, true, false, 0},
         EventCase{"FocusBack", {E::FocusLost, E::FocusGained}, true, false, false, 0},
         EventCase{"Closed", {E::Closed}, true, false, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A size event that repeats the window's size (as Windows sends with a restore) puts nothing;
+// another size puts the whole window once.
+TEST_F(KitCoreTest, OnlyANewSizePutsTheWholeWindow) {
+  CoreWindowSized(640, 480);
+  RunFirstFrame();
+  backend::wholePuts = 0;
+  CoreWindowSized(640, 480);
+  EXPECT_EQ(backend::wholePuts, 0);
+  CoreWindowSized(700, 500);
+  EXPECT_EQ(backend::wholePuts, 1);
+  CoreWindowSized(700, 500);
+  CoreWindowEvent(WindowEvent::Restored);
+  EXPECT_EQ(backend::wholePuts, 1);
+}
+
+// A repaint puts the last frame with the pacing as it is: following the display where the frames
+// do, or not (on SDL's renderer a change turns vsync off and on again, and says so in the log).
+TEST_F(KitCoreTest, ARepaintLeavesThePacingAsItIs) {
+  RunFirstFrame();
+  for (bool followDisplay : {true, false}) {
+    Core().pacer.followDisplay = followDisplay;
+    CoreWindowEvent(WindowEvent::Uncovered);
+    EXPECT_EQ(backend::lastFollowDisplay, followDisplay);
+  }
+}
 
 // Before the first frame there is nothing to show again.
 TEST_F(KitCoreTest, NothingIsRepaintedBeforeTheFirstFrame) {
@@ -285,6 +325,30 @@ class StartUpTest : public ::testing::TestWithParam<StartCase> {
     KitEnd();
   }
 };
+
+// A second start in the same process puts nothing before its own first frame: the window it
+// opens (a new size, which the core is told before the window has its back buffer) has nothing
+// to show yet.
+TEST_F(StartUpTest, ASecondStartPutsNothingBeforeItsFirstFrame) {
+  std::vector<std::uint16_t> pixels(800 * 600);
+  int width = 640, height = 480;
+  backend::onOpenWindow = [&] {
+    backend::backBuffer = {pixels.data(), 640, 480, 640};
+    CoreWindowSized(width, height);
+  };
+  ASSERT_EQ(KitInit(), 0);
+  KitPresent();
+  KitPresent();
+  KitEnd();
+  backend::shownFrames = 0;
+  backend::putsWithoutPixels = 0;
+  width = 800, height = 600;
+  ASSERT_EQ(KitInit(), 0);
+  EXPECT_EQ(backend::shownFrames, 0);
+  EXPECT_EQ(backend::putsWithoutPixels, 0);
+  backend::onOpenWindow = [] {};
+  backend::backBuffer = {};
+}
 
 TEST_P(StartUpTest, FailsCleanlyAndCanBeTriedAgain) {
   const StartCase& c = GetParam();
@@ -802,6 +866,68 @@ INSTANTIATE_TEST_SUITE_P(
                           KitDrawLine(i % 640, 479, i % 640, 400, 0x0000, 1);
                       },
                       true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Frames whose calls are drawn before the frame is shown: read back in the middle of the frame
+// (a test's look at the back buffer), or more calls than are kept, after frames that could be
+// compared. Each frame, run after the others, leaves the back buffer and the window as the same
+// frame drawn alone gives them, with every frame drawn where it changed and with every frame
+// drawn whole (QUILLOMARSH_SHOW_EVERY_FRAME).
+struct DrawnEarlyCase {
+  const char* name;
+  FrameScript frame;
+};
+
+void PrintTo(const DrawnEarlyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DrawnEarlyTest : public UnchangedFrames,
+                       public ::testing::WithParamInterface<DrawnEarlyCase> {};
+
+TEST_P(DrawnEarlyTest, EachFrameIsWhatDrawingItAloneGives) {
+  constexpr int kFrames = 6;
+  for (bool everyFrame : {false, true}) {
+    std::vector<Picture> shown = Run(GetParam().frame, kFrames, everyFrame);
+    std::vector<Picture> back = backBuffers;
+    for (int n = 0; n < kFrames; n++) {
+      std::vector<Picture> alone =
+          Run([&](int, SpriteHandle s) { GetParam().frame(n, s); }, 1, everyFrame);
+      EXPECT_EQ(back[n], backBuffers[0])
+          << "the back buffer after frame " << n << (everyFrame ? ", every frame drawn whole" : "");
+      EXPECT_EQ(shown[n], alone[0])
+          << "the window after frame " << n << (everyFrame ? ", every frame drawn whole" : "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DrawnEarlyTest,
+    ::testing::Values(
+        // Two small squares that move a pixel every other frame, read back before a grey line
+        // is drawn over the message's rows: the last frame's glyphs are not left behind, and
+        // none of this frame's are left out.
+        DrawnEarlyCase{"ReadBackInTheMiddle",
+                       [](int n, SpriteHandle) {
+                         KitClearScreen();
+                         KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
+                         KitDrawRect(10 + n % 2, 2, 12 + n % 2, 4, 0xF800, true);
+                         KitDrawRect(200 + n % 2, 10, 202 + n % 2, 12, 0x001F, true);
+                         if (n % 2 == 1) {
+                           DrawCallsSoFar();
+                           KitDrawLine(0, 6, 639, 6, 0x8410, 1);
+                         }
+                         KitPrint("犬ペムル(%d)は草ペムル(%d)に攻撃！\n", 10, 20 + n % 3);
+                       }},
+        // Every other frame makes more calls than are kept, each with its messages.
+        DrawnEarlyCase{"MoreCallsThanAreKept",
+                       [](int n, SpriteHandle sprite) {
+                         IdleFrame(n, sprite);
+                         for (int i = 0; n % 2 == 1 && i < 5000; i++)
+                           KitDrawLine(i % 640, 479, i % 640, 470, 0x0000, 1);
+                         KitPrint("ペムル(%d)(タイプ草)が生まれました\n", n / 2);
+                         KitPrint("草ペムル(%d)は死にました…\n", 7);
+                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Sprites piled on one another, as grass poured at one spot piles up in one column, over the

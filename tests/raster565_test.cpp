@@ -120,6 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                    DrawLine565(s, INT_MIN, INT_MIN, INT_MIN + 5, INT_MAX, kInk, INT_MAX);
                  },
                  0, [](const Canvas&) { return true; }},  // half its thickness is short of x 0
+        // Long lines far thicker than the screen, their ends far off: each copy across is cut to
+        // the screen too, so they return at once, and cover it where half their thickness reaches.
+        DrawCase{"LongLineThickerThanItIsFarOff",
+                 [](Surface565& s) { DrawLine565(s, -30000, -20000, 30000, 20000, kInk, 1000000); },
+                 64 * 48, [](const Canvas&) { return true; }},
+        DrawCase{
+            "LongLineOfHugeThickness",
+            [](Surface565& s) { DrawLine565(s, -30000, -20000, 30000, 20000, kInk, 600000000); },
+            64 * 48, [](const Canvas&) { return true; }},
+        DrawCase{"LongSteepLineOfLargestThickness",
+                 [](Surface565& s) { DrawLine565(s, -20000, -30000, 20000, 30000, kInk, INT_MAX); },
+                 64 * 48, [](const Canvas&) { return true; }},
+        DrawCase{"LongThickLineShortOfTheScreen",  // 15000 each side of a line 22500 below it
+                 [](Surface565& s) { DrawLine565(s, -30000, 0, 30000, 45000, kInk, 30000); }, 0,
+                 [](const Canvas&) { return true; }},
         DrawCase{"ThickLineBesideTheScreen",
                  [](Surface565& s) { DrawLine565(s, 70, 0, 75, 47, kInk, 9); }, 0,
                  [](const Canvas&) { return true; }},

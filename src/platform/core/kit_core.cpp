@@ -67,13 +67,14 @@ void WhatToPut(const KitCore& core, const RectList& drawn, bool leftBefore, Rect
 
 // Puts the whole window again, border and all: what it showed was uncovered, restored or resized
 // (the back buffer holds the last frame drawn, while paused too).
+// The pacing is left as it is: a repaint follows the display where the frames do.
 void PutWholeWindow(KitCore& core) {
   core.windowLost = true;
   if (core.presents == 0) return;  // the first frame is put whole anyway
   RectList whole;
   whole.count = 1;
   whole.rects[0] = WholeWindow(core.place);
-  Put(core, whole, false);
+  Put(core, whole, core.pacer.followDisplay && !core.unpaced);
 }
 
 // Holds the caller while paused, blocked on the window system: no frame runs, no time is spent.
@@ -152,6 +153,7 @@ void CoreStarted() {
 
 void CoreWindowEvent(WindowEvent event) {
   KitCore& core = Core();
+  bool wasMinimised = core.minimised;
   switch (event) {
     case WindowEvent::FocusGained:
       core.focused = true;
@@ -173,8 +175,10 @@ void CoreWindowEvent(WindowEvent event) {
   }
   // What the window system uncovered is put again from the back buffer at once: while paused
   // no frame comes, and even running none comes while the system holds the loop in its own
-  // (Windows does, while a window is dragged).
-  if (event == WindowEvent::Uncovered || event == WindowEvent::Restored) PutWholeWindow(core);
+  // (Windows does, while a window is dragged). A window restored from minimised lost its
+  // pixels; one that was not minimised (Windows says "restored" with every activation) did not.
+  if (event == WindowEvent::Uncovered || (event == WindowEvent::Restored && wasMinimised))
+    PutWholeWindow(core);
 }
 
 namespace {
@@ -190,8 +194,13 @@ void PlaceTheScreen(int width, int height) {
 
 }  // namespace
 
+// A size event that repeats the window's size (Windows sends one with every restore) changes
+// nothing shown.
 void CoreWindowSized(int width, int height) {
+  ScreenPlace was = Core().place;
   PlaceTheScreen(width, height);
+  const ScreenPlace& now = Core().place;
+  if (now.windowWidth == was.windowWidth && now.windowHeight == was.windowHeight) return;
   PutWholeWindow(Core());
 }
 
@@ -281,6 +290,8 @@ void ReleaseEverything() {
   FreeSprites();
   core.back = {};
   core.initialised = false;
+  core.presents = 0;  // a later KitInit puts nothing before its first frame
+  core.windowLost = true;
   CloseLog();
   BackendReleaseSingleCopy();
 }

@@ -12,6 +12,7 @@
 #include "kit_core.h"
 #include "kit_log.h"
 #include "kit_settings.h"
+#include "message_overlay.h"
 #include "platform/kit.h"
 #include "sprite_file.h"
 
@@ -323,11 +324,34 @@ bool Comparable() {
   return heldKnown && frameCount > 0 && CoversTheScreen(Frame()[0]);
 }
 
+// Draws the calls made so far into the back buffer, which still holds the last frame with its
+// messages: where they may differ from its calls and where its messages were, or over the whole
+// screen. What was drawn again (the rectangles, wider than the damage they cover) is kept as
+// madeDamage: the messages there are gone until the frame is shown.
+void DrawCallsSoFarOver(bool whole) {
+  const Surface565& back = Back();
+  if (back.pixels == nullptr || (drawnAsMade && !whole)) return;
+  RectList rects;
+  rects.count = 1;
+  rects.rects[0] = {0, 0, back.width, back.height};
+  if (!whole && Comparable()) {
+    ClearDamage(madeDamage, back.width, back.height);
+    DiffCalls(madeDamage);
+    AddDrawnMessageDamage(madeDamage);
+    DamageRects(madeDamage, rects);
+  }
+  drawnAsMade = true;
+  ClearDamage(madeDamage, back.width, back.height);
+  AddDamage(madeDamage, rects);
+  for (int i = 0; i < rects.count; i++)
+    DrawCalls(Frame(), frameCount, rects.rects[i]);
+}
+
 void Record(DrawCall call) {
   if (Back().pixels == nullptr) return;
   Bound(call);
   if (frameCount == kKeptCalls && !frameTooLong) {
-    DrawCallsSoFar();
+    DrawCallsSoFarOver(true);  // too long to compare: drawn whole
     frameTooLong = true;
   }
   if (frameTooLong) {
@@ -344,21 +368,7 @@ void Record(DrawCall call) {
 }  // namespace
 
 void DrawCallsSoFar() {
-  if (drawnAsMade || Back().pixels == nullptr) return;
-  drawnAsMade = true;
-  const Surface565& back = Back();
-  ClearDamage(madeDamage, back.width, back.height);
-  RectList rects;
-  if (Comparable()) {
-    DiffCalls(madeDamage);
-    DamageRects(madeDamage, rects);
-  } else {
-    rects.count = 1;
-    rects.rects[0] = {0, 0, back.width, back.height};
-    AddDamage(madeDamage, rects);
-  }
-  for (int i = 0; i < rects.count; i++)
-    DrawCalls(Frame(), frameCount, rects.rects[i]);
+  DrawCallsSoFarOver(false);
 }
 
 bool FindCallDamage(Damage& damage) {

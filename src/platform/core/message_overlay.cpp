@@ -58,6 +58,11 @@ void AddMessageDamage(const OverlayText& shown, Damage& damage) {
   }
 }
 
+void AddDrawnMessageDamage(Damage& damage) {
+  for (int row = 0; row < lastDrawn.count; row++)
+    AddDamage(damage, OverlayLineExtent(lastDrawn, row, 0, damage.width, damage.height));
+}
+
 void MessagesDrawn(const OverlayText& shown) {
   lastDrawn.first = 0;
   lastDrawn.count = shown.count;

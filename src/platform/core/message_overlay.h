@@ -12,5 +12,7 @@ const OverlayText& MessagesToShow();
 // Adds where these lines differ from those drawn over the back buffer: a line at the same row
 // with the same text is drawn there already; any other, and the one it replaces, are damage.
 void AddMessageDamage(const OverlayText& shown, Damage& damage);
+// Adds where the lines drawn over the back buffer are, all of them: for drawing calls over them.
+void AddDrawnMessageDamage(Damage& damage);
 // These lines are now those drawn over the back buffer.
 void MessagesDrawn(const OverlayText& shown);

@@ -99,22 +99,23 @@ Bounds Within(const Surface565& surface, const PixelRect& clip) {
           std::min<std::int64_t>(std::int64_t{clip.top} + clip.height, surface.height))};
 }
 
-void PutPixel(Surface565& surface, const Bounds& bounds, int x, int y, std::uint16_t color) {
+void PutPixel(Surface565& surface, const Bounds& bounds, std::int64_t x, std::int64_t y,
+              std::uint16_t color) {
   if (x >= bounds.left && y >= bounds.top && x < bounds.right && y < bounds.bottom) {
-    surface.pixels[static_cast<std::size_t>(y) * surface.pitch + x] = color;
+    surface.pixels[y * surface.pitch + x] = color;
   }
 }
 
-// Bresenham between two points already near the surface; where it steps depends on the end
-// points alone, so a clip only leaves pixels out.
-void ThinLine(Surface565& surface, const Bounds& bounds, int x1, int y1, int x2, int y2,
-              std::uint16_t color) {
-  int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+// Bresenham between two points already near the surface (at most a screen's size apart on each
+// axis); where it steps depends on the end points alone, so a clip only leaves pixels out.
+void ThinLine(Surface565& surface, const Bounds& bounds, std::int64_t x1, std::int64_t y1,
+              std::int64_t x2, std::int64_t y2, std::uint16_t color) {
+  std::int64_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
   int stepX = x1 < x2 ? 1 : -1, stepY = y1 < y2 ? 1 : -1;
-  for (int error = dx + dy;;) {
+  for (std::int64_t error = dx + dy;;) {
     PutPixel(surface, bounds, x1, y1, color);
     if (x1 == x2 && y1 == y2) return;
-    int twice = 2 * error;
+    std::int64_t twice = 2 * error;
     if (twice >= dy) error += dy, x1 += stepX;
     if (twice <= dx) error += dx, y1 += stepY;
   }
@@ -141,27 +142,26 @@ void DrawLine565(Surface565& surface, const PixelRect& clip, int x1, int y1, int
                 y1 - spread + thickness, color);
     return;
   }
-  // Cut to the surface, never to the clip: the pixels then stay those of the whole line.
-  double ax = x1, ay = y1, bx = x2, by = y2, margin = thickness;
-  if (!ClipLine(ax, ay, bx, by, -margin, -margin, surface.width - 1 + margin,
-                surface.height - 1 + margin)) {
-    return;
-  }
+  // The line is drawn as copies side by side across its minor axis, so along its major axis only
+  // the screen's extent (and a pixel either side) can show; across, the copies reach as far as it
+  // is thick. Cut to that box, never to the clip: the pixels then stay those of the whole line.
   bool steep = std::abs(std::int64_t{y2} - y1) > std::abs(std::int64_t{x2} - x1);
-  // The line is drawn as copies side by side across its minor axis; only those that can touch the
-  // screen are drawn, so a line of any thickness costs at most a screen's width of copies.
-  std::int64_t low = std::lround(steep ? std::min(ax, bx) : std::min(ay, by));
-  std::int64_t high = std::lround(steep ? std::max(ax, bx) : std::max(ay, by));
+  double ax = x1, ay = y1, bx = x2, by = y2, margin = thickness;
+  double lowX = steep ? -margin : -1, highX = surface.width + (steep ? margin - 1 : 0);
+  double lowY = steep ? -1 : -margin, highY = surface.height + (steep ? 0 : margin - 1);
+  if (!ClipLine(ax, ay, bx, by, lowX, lowY, highX, highY)) return;
+  // Only the copies that can touch the screen are drawn: at most its width and height of them,
+  // each at most a screen long.
+  std::int64_t low = std::llround(steep ? std::min(ax, bx) : std::min(ay, by));
+  std::int64_t high = std::llround(steep ? std::max(ax, bx) : std::max(ay, by));
   std::int64_t across = steep ? surface.width : surface.height;
   std::int64_t first = std::max<std::int64_t>(-spread, -high);
   std::int64_t last = std::min<std::int64_t>(thickness - 1 - spread, across - 1 - low);
   Bounds bounds = Within(surface, clip);
-  for (std::int64_t offset64 = first; offset64 <= last; offset64++) {
-    int offset = static_cast<int>(offset64);
-    int ox = steep ? offset : 0, oy = steep ? 0 : offset;
-    ThinLine(surface, bounds, static_cast<int>(std::lround(ax)) + ox,
-             static_cast<int>(std::lround(ay)) + oy, static_cast<int>(std::lround(bx)) + ox,
-             static_cast<int>(std::lround(by)) + oy, color);
+  for (std::int64_t offset = first; offset <= last; offset++) {
+    std::int64_t ox = steep ? offset : 0, oy = steep ? 0 : offset;
+    ThinLine(surface, bounds, std::llround(ax) + ox, std::llround(ay) + oy, std::llround(bx) + ox,
+             std::llround(by) + oy, color);
   }
 }
 
