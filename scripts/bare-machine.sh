@@ -10,6 +10,14 @@ case $release in bookworm | trixie) ;; *) echo "bare-machine.sh: no such release
 root=${2:-/var/tmp/quillomarsh-bare-$release}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 checkout=$(cd "$(dirname "$0")/.." && pwd)
+root=$(realpath -m "$root")
+# The root is this script's only where it wrote this marker when it made it: any other folder
+# (an existing /srv, a home) is refused untouched.
+marker=$root/.quillomarsh-bare-root
+if [ -e "$root" ] && [ ! -f "$marker" ]; then
+  echo "bare-machine.sh: $root exists and was not made by bare-machine.sh: refusing to touch it" >&2
+  exit 2
+fi
 [ "$(id -u)" -eq 0 ] || { echo "bare-machine.sh: debootstrap and chroot need root" >&2; exit 2; }
 command -v debootstrap > /dev/null || { echo "bare-machine.sh: needs debootstrap (apt-get install debootstrap)" >&2; exit 2; }
 
@@ -17,11 +25,17 @@ log=$root.log
 step=start
 started=$SECONDS
 say() { echo "bare-machine: $release: $*" | tee -a "$log" >&2; }
-mounted=()
+# The binds it makes, by exact path, innermost last.
+binds=(proc sys dev dev/pts dev/shm)
+# Ends whatever still runs inside the root, then undoes its own binds, innermost first.
 unmount() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2> /dev/null || true; done
-  mounted=()
+  local proc i
+  for proc in /proc/[0-9]*; do
+    [ "$(readlink "$proc/root" 2> /dev/null)" = "$root" ] && kill -9 "${proc#/proc/}" 2> /dev/null
+  done
+  for ((i = ${#binds[@]} - 1; i >= 0; i--)); do
+    if mountpoint -q "$root/${binds[i]}"; then umount -l "$root/${binds[i]}" || true; fi
+  done
 }
 finish() {
   local rc=$?
@@ -47,14 +61,17 @@ in_root() {
 
 make_root() {
   # What an earlier run left mounted in it goes first; rm never crosses into a mount.
-  local left
-  left=$(findmnt -rn -o TARGET | grep -F "$root/" || true)
-  [ -z "$left" ] || echo "$left" | sort -r | xargs -n1 umount -l
-  if findmnt -rn -o TARGET | grep -qF "$root/"; then
-    echo "bare-machine.sh: something is still mounted in $root" >&2
-    return 1
-  fi
-  rm -rf --one-file-system "$root"
+  unmount
+  local what
+  for what in "${binds[@]}"; do
+    if mountpoint -q "$root/$what"; then
+      echo "bare-machine.sh: $root/$what is still mounted" >&2
+      return 1
+    fi
+  done
+  [ ! -f "$marker" ] || rm -rf --one-file-system "$root"
+  mkdir -p "$root"
+  echo "made by quillomarsh's scripts/bare-machine.sh" > "$marker"
   debootstrap --variant=minbase --include=git,make,sudo,ca-certificates "$release" "$root" "$mirror"
   cat > "$root/etc/apt/sources.list" << EOF
 deb $mirror $release main
@@ -69,22 +86,25 @@ EOF
   in_root 'update-ca-certificates && apt-get update -qq'
 }
 
+# Each bind a slave of the host's: on a host whose / is shared, a mount made inside the root
+# does not reach the host.
 mount_root() {
   local what
-  for what in proc sys dev dev/pts dev/shm; do
+  for what in "${binds[@]}"; do
     mkdir -p "$root/$what"
     mount --bind "/$what" "$root/$what"
-    mounted+=("$root/$what")
+    mount --make-rslave "$root/$what"
   done
 }
 
 clone() {
   local clone=$root/root/quillomarsh
+  # A checkout another user owns is cloned all the same: it is only read.
   if [ -d "$clone/.git" ]; then
-    git -C "$clone" fetch -q "$checkout" HEAD
+    git -c safe.directory="$checkout" -C "$clone" fetch -q "$checkout" HEAD
     git -C "$clone" reset -q --hard FETCH_HEAD
   else
-    git clone -q --no-hardlinks "$checkout" "$clone"
+    git -c safe.directory="$checkout" clone -q --no-hardlinks "$checkout" "$clone"
   fi
   git -C "$clone" log -1 --format='commit %h %s'
 }
@@ -111,12 +131,12 @@ first_frame() {
 
 : > "$log"
 say "a bare $release root in $root, the checkout $checkout"
-if [ "${BARE_KEEP_ROOT:-}" = 1 ] && [ -x "$root/usr/bin/apt-get" ]; then
+if [ "${BARE_KEEP_ROOT:-}" = 1 ] && [ -f "$marker" ] && [ -x "$root/usr/bin/apt-get" ]; then
   say "keeping the root made before"
 else
   run_step "debootstrap" make_root
 fi
-mount_root
+run_step "mount /proc, /sys and /dev" mount_root
 run_step "clone" clone
 run_step "make run (build and first frame)" first_frame
 run_step "make test" in_root 'cd /root/quillomarsh && make test'

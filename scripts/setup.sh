@@ -5,8 +5,18 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wanted=()
 for list in "$@"; do
+  [ -f "$here/packages/$list.txt" ] || {
+    echo "setup.sh: no package list named $list (scripts/packages/$list.txt)" >&2
+    exit 2
+  }
   mapfile -t -O "${#wanted[@]}" wanted < <(grep -v -E '^\s*(#|$)' "$here/packages/$list.txt")
 done
+# Without Debian's package tools nothing can be checked or installed here: say what is needed.
+if ! command -v dpkg-query > /dev/null || ! command -v apt-get > /dev/null; then
+  echo "setup.sh: this system has no dpkg-query and apt-get: install these Debian packages, or" \
+    "your system's own of the same, by hand: ${wanted[*]}" >&2
+  exit 1
+fi
 # A package counts as there when it is installed or an installed package provides it (a Node.js
 # from elsewhere that brings its own npm, say).
 provided=" $(dpkg-query -W -f='${db:Status-Status} ${Package}, ${Provides},\n' 2>/dev/null |

@@ -6,6 +6,15 @@
 set -euo pipefail
 build=$1 out=$2 settings=$3
 here=$(cd "$(dirname "$0")" && pwd)
+for tool in rpm rpmlint; do
+  command -v "$tool" > /dev/null || { echo "check_rpm: $tool is not installed (Debian's $tool)"; exit 1; }
+done
+# The settings are read before anything is built: a file rpmlint cannot read fails here.
+if ! rpmlint -c "$settings" /dev/null > /dev/null 2>&1; then
+  echo "check_rpm: rpmlint rejects its settings $settings:"
+  rpmlint -c "$settings" /dev/null 2>&1 | grep -iE 'error|configuration' | head -3
+  exit 1
+fi
 rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -18,7 +27,14 @@ status=0
 # An unsigned package is all rpmlint may find fault with: whoever publishes it signs it. Debian
 # 12's rpmlint 2.4.0 finds no man page for any program (fixed in 2.4.1); the man page is checked
 # below with the other files.
-lint=$(rpmlint -c "$settings" "$rpm" 2>&1 | grep -E '^quillomarsh[^:]*: [EW]: ' || true)
+# rpmlint exits 64 with findings and 66 with errors; anything else (a settings file it cannot
+# read, say) is a failure of its own.
+set +e
+report=$(rpmlint -c "$settings" "$rpm" 2>&1)
+lintStatus=$?
+set -e
+case $lintStatus in 0 | 64 | 66) ;; *) echo "rpmlint failed (exit $lintStatus): $report"; exit 1 ;; esac
+lint=$(grep -E '^quillomarsh[^:]*: [EW]: ' <<< "$report" || true)
 findings=$(grep -v ': E: no-signature$' <<< "$lint" || true)
 if [ "$(rpmlint --version 2> /dev/null)" = 2.4.0 ]; then
   findings=$(grep -v ': W: no-manual-page-for-binary quillomarsh$' <<< "$findings" || true)
