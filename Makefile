@@ -1,6 +1,15 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json).
 .PHONY: run test check lint format-check build build-tests package windows web serve pictures screenshot format clean
 
+# Every build is dated by the last commit (the Windows program's header, the packages), unless
+# SOURCE_DATE_EPOCH is given: the same commit gives the same bytes whenever it is built.
+ifeq ($(origin SOURCE_DATE_EPOCH),undefined)
+SOURCE_DATE_EPOCH := $(shell git -c safe.directory='$(CURDIR)' -C '$(CURDIR)' log -1 --format=%ct 2> /dev/null)
+endif
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
+
 # Building and running need only the packages of scripts/packages/run.txt. The program alone is
 # built in build-run/, apart from the tested build in build/, so switching never reconfigures.
 build:

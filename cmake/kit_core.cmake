@@ -32,13 +32,16 @@ endif()
 # are given. Arithmetic-coded pictures are refused before decoding, so no decoder for them.
 if(CMAKE_CROSSCOMPILING)
   include(cmake/debian_library.cmake)
+  # The libraries' sources and builds lie in the build folder: named in their objects as the
+  # program's own are, so that another folder gives the same bytes.
+  set(CROSS_PREFIX_MAP "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
   # The page is downloaded: its libraries are built for size.
   if(EMSCRIPTEN)
     set(LIBJPEG_OPTIONS -DWITH_SIMD=OFF -DSIZE_T=4 -DUNSIGNED_LONG=4)
-    set(CROSS_C_FLAGS -DCMAKE_C_FLAGS_RELEASE=-Oz)
+    set(CROSS_C_FLAGS "-DCMAKE_C_FLAGS_RELEASE=-Oz ${CROSS_PREFIX_MAP}")
   else()
     set(LIBJPEG_OPTIONS -DWITH_SIMD=ON)
-    set(CROSS_C_FLAGS -DCMAKE_C_FLAGS_RELEASE=-O2)
+    set(CROSS_C_FLAGS "-DCMAKE_C_FLAGS_RELEASE=-O2 ${CROSS_PREFIX_MAP}")
   endif()
   debian_library(TARGET JPEG::JPEG PACKAGE libjpeg-turbo LIBRARY libjpeg.a
     OPTIONS -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_ARITH_DEC=OFF

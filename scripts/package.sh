@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes a build folder's packages with cpack, the same bytes every time from the same commit:
-# dated by the last commit (SOURCE_DATE_EPOCH, unless already set) and written under umask 022.
+# dated by the last commit (SOURCE_DATE_EPOCH, unless already set), in UTC, under umask 022.
 # Usage: package.sh <build-dir> [cpack options...]
 set -euo pipefail
 build=$1
@@ -14,6 +14,8 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   fi
 fi
 export SOURCE_DATE_EPOCH
+# A ZIP entry's date is a local time: in UTC, the time zone does not reach the bytes.
+export TZ=UTC
 umask 022
 cd "$build"
 cpack "$@"

@@ -26,7 +26,7 @@ struct Frames {
   }
   // Draws a rectangle and says so, as the core's drawing calls do.
   void Change(int left, int top, int width, int height, std::uint16_t color = 0x1234) {
-    FillRect565(now, left, top, left + width, top + height, color);
+    FillRect565(now, {0, 0, now.width, now.height}, left, top, left + width, top + height, color);
     AddDamage(damage, PixelRect{left, top, width, height});
   }
   RectList Rects() const {

@@ -705,7 +705,7 @@ class UnchangedFrames : public OwnBackBufferTest {
   void Restart(bool everyFrame) {
     FrameDone();  // the back buffer is drawn anew: no calls drew what it holds
     pixels.assign(pixels.size(), 0x1234);
-    ASSERT_TRUE(OverlayGlyphsOpen(nullptr, 640));  // the messages drawn in the program's face
+    ASSERT_TRUE(MessagesOpen(nullptr, 640));  // the messages drawn in the program's face
     CoreWindowSized(640, 480);
     CoreStarted();
     Core().showEveryFrame = everyFrame;
@@ -751,7 +751,6 @@ TEST_P(UnchangedFrameTest, OnlyFramesThatChangeAreShownAndTheWindowShowsTheSame)
   if (GetParam().drawnWhole) changes = kFrames - 1;
   if (counted) {
     EXPECT_EQ(backend::shownFrames, kPacerProbeFrames + changes);
-    EXPECT_EQ(Core().shown, 1u + changes);
   }
   EXPECT_EQ(Core().presents, static_cast<unsigned long long>(kFrames));
   for (int n = 0; n < kFrames; n++) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -198,6 +199,21 @@ TEST_F(KitSdlTest, LogSaysWhichWayFramesAreShownAndWhy) {
 
 // Presents here return at once, so the pacer keeps its own 60 Hz clock; a renderer left waiting
 // for a display's refresh would hold the program to that display's rate instead.
+// The log names the SDL the program runs on (sdl2-compat over SDL3, say, where it is installed),
+// and the one it was built with only where they differ.
+TEST_F(KitSdlTest, LogNamesTheSdlItRunsOn) {
+  SDL_version running;
+  SDL_GetVersion(&running);
+  char runsOn[64];
+  std::snprintf(runsOn, sizeof runsOn, "starting (SDL %d.%d.%d", running.major, running.minor,
+                running.patch);
+  std::string log = ReadLog();
+  EXPECT_NE(log.find(runsOn), std::string::npos) << log;
+  bool same = running.major == SDL_MAJOR_VERSION && running.minor == SDL_MINOR_VERSION &&
+              running.patch == SDL_PATCHLEVEL;
+  EXPECT_EQ(log.find(", built with ") == std::string::npos, same) << log;
+}
+
 TEST_F(KitSdlTest, TheRendererStopsWaitingForTheRefreshOnceTheKitKeepsItsOwnClock) {
   if (!KitTestPresentsThroughRenderer()) GTEST_SKIP() << "frames go through the window surface";
   for (int frame = 0; frame < 2; frame++) {  // two that differ: each is shown

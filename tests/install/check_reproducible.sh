@@ -1,40 +1,46 @@
 #!/usr/bin/env bash
-# Builds the packages of one commit twice, in two folders of other names under other umasks, a
-# while apart, and checks they are the same bytes; where they are not, says how (diffoscope).
-# Usage: check_reproducible.sh <source-dir> <output-dir> [preset...]  (the presets: run by default;
-# windows and web make the Windows ZIP and installer and the web ZIP)
+# Builds the packages of one checkout twice as a user builds them, by the make targets with no
+# variable exported, in two clones in folders of other names, a while apart, under other umasks,
+# locales and time zones, and checks they are the same bytes; where they are not, says how
+# (diffoscope).
+# Usage: check_reproducible.sh <source-dir> <output-dir> [target...]  (the targets: package by
+# default, for the .deb and the RPM; windows for the Windows program, its ZIP and installer; web
+# for the web ZIP)
 set -euo pipefail
 source=$(cd "$1" && pwd) out=$2
 shift 2
-presets=("${@:-run}")
+targets=("${@:-package}")
 rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-# Dated by the last commit, as scripts/package.sh dates a checkout's packages: the copies are no
-# checkouts of their own.
-SOURCE_DATE_EPOCH=$(git -c safe.directory="$source" -C "$source" log -1 --format=%ct)
-export SOURCE_DATE_EPOCH
-jobs=$(nproc)
 
-# build <tree> <umask>: copies the checkout's files (as they are, committed or not) and makes
-# every preset's packages there; on a failure, says so with the end of the build's log.
+# The build folder each target packages in.
+folder() {
+  case $1 in package) echo build-run ;; *) echo "build-$1" ;; esac
+}
+
+# build <tree> <umask> <locale> <time zone>: clones the checkout, brings in its files as they
+# are (committed or not), and runs each target's make there; on a failure, says so with the end
+# of the build's log.
 build() {
-  local tree=$1 log=$1.log preset library name
+  local tree=$1 log=$1.log target library name
   if ! (
     umask "$2"
-    mkdir -p "$tree" || exit 1
-    git -c safe.directory="$source" -C "$source" ls-files -z --cached --others --exclude-standard |
-      (cd "$source" && xargs -0 cp --parents -t "$tree") || exit 1
-    for preset in "${presets[@]}"; do
+    mkdir -p "$(dirname "$tree")" || exit 1
+    git -c safe.directory="$source" clone -q --no-hardlinks "$source" "$tree" || exit 1
+    git -c safe.directory="$source" -C "$source" ls-files -z --modified --others --exclude-standard |
+      (cd "$source" && xargs -0 -r cp --parents -t "$tree") || exit 1
+    for target in "${targets[@]}"; do
       # The Debian source archives a cross build fetches: taken from the checkout's own build
       # folder where it has them, and checked all the same.
-      for library in "$source/build-$preset"/*/archives; do
+      for library in "$source/$(folder "$target")"/*/archives; do
         [ -d "$library" ] || continue
         name=$(basename "$(dirname "$library")")
-        mkdir -p "$tree/build-$preset/$name" && cp -r "$library" "$tree/build-$preset/$name/" || exit 1
+        mkdir -p "$tree/$(folder "$target")/$name" &&
+          cp -r "$library" "$tree/$(folder "$target")/$name/" || exit 1
       done
-      (cd "$tree" && cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs") >> "$log" 2>&1 || exit 1
-      "$tree/scripts/package.sh" "$tree/build-$preset" >> "$log" 2>&1 || exit 1
+      (cd "$tree" && env -u SOURCE_DATE_EPOCH -u MAKEFLAGS LC_ALL="$3" TZ="$4" make "$target") >> "$log" 2>&1 ||
+        exit 1
     done
   ); then
     echo "the build in $tree failed; the end of $log:"
@@ -44,16 +50,17 @@ build() {
 }
 first=$out/one/quillomarsh
 second=$out/another/folder-of-a-longer-name
-build "$first" 022
-build "$second" 077
+build "$first" 022 C UTC
+build "$second" 077 C.UTF-8 Pacific/Auckland
 
 status=0
 count=0
-for preset in "${presets[@]}"; do
-  for package in "$first/build-$preset"/*.{deb,rpm,zip} "$first/build-$preset"/*-setup.exe; do
+for target in "${targets[@]}"; do
+  dir=$(folder "$target")
+  for package in "$first/$dir"/*.{deb,rpm,zip} "$first/$dir"/*-setup.exe "$first/$dir"/run/*.exe; do
     [ -f "$package" ] || continue
     count=$((count + 1))
-    other=$second/build-$preset/$(basename "$package")
+    other=$second/$dir/${package#"$first/$dir/"}
     if cmp -s "$package" "$other"; then
       echo "the same: $(basename "$package") ($(sha256sum < "$package" | cut -c1-16))"
     else

@@ -28,6 +28,8 @@ void FrameDone();
 // Says once on the error stream which sprites were refused and where they were looked for: at
 // the first frame shown, when the program has loaded all it will.
 void TellOfRefusedSprites();
-// Frees the sprites and forgets the frames drawn; for KitEnd and for a KitInit that fails
-// half-way.
+// Frees the sprites; for KitEnd and for a KitInit that fails half-way.
 void FreeSprites();
+// Forgets the calls the back buffer was drawn with and this frame's: the next frame is drawn
+// whole. For the same, and for a back buffer drawn anew.
+void ForgetDrawnFrames();

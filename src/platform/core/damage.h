@@ -17,8 +17,9 @@ struct RectList {
   PixelRect rects[kMaxRects];
 };
 
-// The screen's rows a picture may have; KitSetScreenMode refuses more.
+// The screen's rows and columns a picture may have; KitSetScreenMode refuses more.
 constexpr int kMaxScreenRows = 4096;
+constexpr int kMaxScreenColumns = 4096;
 
 // Damage as it is gathered: for each row, the span from the leftmost to the rightmost pixel that
 // may differ (none where left >= right).

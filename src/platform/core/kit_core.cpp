@@ -97,30 +97,27 @@ void HoldWhilePaused() {
 
 // The first frame is shown kPacerProbeFrames times, and the times those presents return decide
 // whether the display paces: the window shows the program's first picture at once, instead of
-// blank frames while the display is measured. True if one of them reached the window.
-bool ShowFirstFrameMeasuringTheDisplay(KitCore& core, const RectList& put) {
+// blank frames while the display is measured.
+void ShowFirstFrameMeasuringTheDisplay(KitCore& core, const RectList& put) {
   double presentEnds[kPacerProbeFrames];
-  bool reached = false;
   for (int i = 0; i < kPacerProbeFrames; i++) {
-    reached = Put(core, put, true) || reached;
+    Put(core, put, true);
     presentEnds[i] = BackendNow();
     if (i == 0) Log("first frame shown");
   }
   TellOfRefusedSprites();
   PacerStart(core.pacer, presentEnds);
-  return reached;
 }
 
 // Every later frame: shown when the pacer says, or at the display's refresh.
-bool ShowPacedFrame(KitCore& core, const RectList& put) {
+void ShowPacedFrame(KitCore& core, const RectList& put) {
   bool followDisplay = core.pacer.followDisplay && !core.unpaced;
   if (!followDisplay && !core.unpaced) {
     double now = BackendNow(), due = PacerFrameDue(core.pacer, now);
     if (due > now) BackendSleepUntil(due);
   }
-  bool reached = Put(core, put, followDisplay);
+  Put(core, put, followDisplay);
   PacerPresented(core.pacer, BackendNow());
-  return reached;
 }
 
 // A frame the same as the last one shown is not shown again (the window still shows it), but it
@@ -143,7 +140,6 @@ void CoreStarted() {
   SeedKitRandom();
   core.pacer = FramePacer{};
   core.presents = 0;
-  core.shown = 0;
   core.windowLost = true;
   ForgetWhatIsUnshown();
   core.toldSkipping = false;
@@ -266,9 +262,11 @@ void KitPresent() {
   } else {
     RectList put;
     WhatToPut(core, drawn, leftBefore, put);
-    bool reached = core.presents == 0 ? ShowFirstFrameMeasuringTheDisplay(core, put)
-                                      : ShowPacedFrame(core, put);
-    if (reached) core.shown++;
+    if (core.presents == 0) {
+      ShowFirstFrameMeasuringTheDisplay(core, put);
+    } else {
+      ShowPacedFrame(core, put);
+    }
   }
   core.presents++;
 }
@@ -288,6 +286,7 @@ void ReleaseEverything() {
   BackendShutdown();
   OverlayGlyphsClose();
   FreeSprites();
+  ForgetDrawnFrames();
   core.back = {};
   core.initialised = false;
   core.presents = 0;  // a later KitInit puts nothing before its first frame
@@ -326,7 +325,7 @@ int KitInit() {
     return -1;
   }
   char face[1024] = "";
-  OverlayGlyphsOpen(BackendSystemOverlayFace(face, sizeof face) ? face : nullptr, Settings().width);
+  MessagesOpen(BackendSystemOverlayFace(face, sizeof face) ? face : nullptr, Settings().width);
   BackendShowWindow();
   CoreStarted();
   return 0;

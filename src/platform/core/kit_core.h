@@ -24,8 +24,6 @@ struct KitCore {
   ScreenPlace place;  // where the screen is shown in the window, as large as it fits
   FramePacer pacer;
   unsigned long long presents;  // frames made since KitInit; the first one measures the display
-  unsigned long long shown;     // of them, those put that reached the window: the others changed
-                                // nothing, or found no buffer free
   bool windowLost;      // what the window shows is not known (a new, uncovered, restored or resized
                         // window, whose put did not reach it yet): it is put whole
   bool showEveryFrame;  // QUILLOMARSH_SHOW_EVERY_FRAME: every frame is drawn and put whole

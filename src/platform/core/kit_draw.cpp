@@ -415,6 +415,9 @@ void FreeSprites() {
   refusedSprites[0] = '\0';
   sprites.clear();
   sprites.shrink_to_fit();
+}
+
+void ForgetDrawnFrames() {
   heldCount = frameCount = 0;
   heldKnown = frameTooLong = drawnAsMade = false;
 }

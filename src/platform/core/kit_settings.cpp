@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "damage.h"
 #include "platform/kit.h"
 
 KitSettings& Settings() {
@@ -31,7 +32,9 @@ void KitSetWindowTitle(const char* title) {
 
 int KitSetScreenMode(int width, int height, int bitsPerPixel, int refreshHz) {
   // The back buffer is always RGB565; other depths are refused.
-  if (width < 1 || height < 1 || width > 4096 || height > 4096 || bitsPerPixel != 16) return -1;
+  if (width < 1 || height < 1 || width > kMaxScreenColumns || height > kMaxScreenRows ||
+      bitsPerPixel != 16)
+    return -1;
   Settings().width = width;
   Settings().height = height;
   Settings().refreshHz = refreshHz;

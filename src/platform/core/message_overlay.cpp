@@ -29,10 +29,12 @@ void LayOutPrinted() {
 
 }  // namespace
 
-void MessagesStart(int rightEdge, OverlayAdvanceFn advance) {
-  OverlayReset(lines, rightEdge, advance);
+bool MessagesOpen(const char* systemFace, int rightEdge) {
+  bool opened = OverlayGlyphsOpen(systemFace);
+  OverlayReset(lines, rightEdge, OverlayAdvance);
   lastDrawn.count = 0;
   printedBytes = 0;
+  return opened;
 }
 
 const OverlayText& MessagesToShow() {

@@ -5,8 +5,9 @@
 #include "damage.h"
 #include "overlay_text.h"
 
-// At KitInit: how wide the screen is and how the face measures characters.
-void MessagesStart(int rightEdge, OverlayAdvanceFn advance);
+// At KitInit: opens the face (OverlayGlyphsOpen) and starts the messages on a screen this wide,
+// measured by it; false where no face opened (the messages are then laid out but not drawn).
+bool MessagesOpen(const char* systemFace, int rightEdge);
 // Lays out what was printed since the last call and returns the lines to draw.
 const OverlayText& MessagesToShow();
 // Adds where these lines differ from those drawn over the back buffer: a line at the same row

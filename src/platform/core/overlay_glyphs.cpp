@@ -13,7 +13,6 @@
 
 #include "glyph_table.h"
 #include "kit_log.h"
-#include "message_overlay.h"
 #include "overlay_face.h"
 #include "rgb565.h"
 
@@ -134,10 +133,6 @@ const Glyph& FindGlyph(char32_t codepoint) {
   return FindKeptGlyph(kept, codepoint, Rasterise);
 }
 
-int Advance(char32_t codepoint) {
-  return FindGlyph(codepoint).advance;
-}
-
 // The largest size at which the sample's characters fit one line, with the baseline where the
 // tallest of them then starts at the line's top; their edge is cut where it would reach into the
 // next line, as a 16-pixel face's is. Faces differ in how tall their line box is, so this is
@@ -188,11 +183,14 @@ bool OpenSystemFace(const char* path) {
 
 }  // namespace
 
-bool OverlayGlyphsOpen(const char* systemFace, int rightEdge) {
+int OverlayAdvance(char32_t codepoint) {
+  return FindGlyph(codepoint).advance;
+}
+
+bool OverlayGlyphsOpen(const char* systemFace) {
   OverlayGlyphsClose();
   none = Glyph{};
   none.advance = kFallbackAdvance;
-  MessagesStart(rightEdge, Advance);
   if (FT_Init_FreeType(&current.library) != 0) {
     current.library = nullptr;
     Log("font: FreeType cannot start: the messages are not shown");

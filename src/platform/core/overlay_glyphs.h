@@ -6,11 +6,12 @@
 #include "raster565.h"
 
 // Opens the face (the file at systemFace where given and usable, else the one the program
-// carries) at the largest size whose characters fit a line, and starts the
-// messages with it; logs which. False, with a log line, if no face opens: the messages are then
-// laid out but not drawn.
-bool OverlayGlyphsOpen(const char* systemFace, int rightEdge);
+// carries) at the largest size whose characters fit a line; logs which. False, with a log line,
+// if no face opens: characters then have a width of their own but no pictures.
+bool OverlayGlyphsOpen(const char* systemFace);
 void OverlayGlyphsClose();
+// Width in pixels of a character in the face (without one, the same for all).
+int OverlayAdvance(char32_t codepoint);
 // Draws the lines over the frame inside `clip`: line n in rows 16n .. 16n + 15, white with a black
 // edge, each line clipped to its own rows.
 void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRect& clip);

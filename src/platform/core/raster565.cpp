@@ -7,20 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// The whole surface as a clip.
-PixelRect All(const Surface565& surface) {
-  return {0, 0, surface.width, surface.height};
-}
-
-}  // namespace
-
-void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int64_t x2,
-                 std::int64_t y2, std::uint16_t color) {
-  FillRect565(surface, All(surface), x1, y1, x2, y2, color);
-}
-
 void FillRect565(Surface565& surface, const PixelRect& clip, std::int64_t x1, std::int64_t y1,
                  std::int64_t x2, std::int64_t y2, std::uint16_t color) {
   x1 = std::max<std::int64_t>({x1, 0, clip.left});
@@ -43,11 +29,6 @@ void FillRect565(Surface565& surface, const PixelRect& clip, std::int64_t x1, st
       std::fill(row + x1, row + x2, color);
     }
   }
-}
-
-void DrawRect565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
-                 bool filled) {
-  DrawRect565(surface, All(surface), x1, y1, x2, y2, color, filled);
 }
 
 void DrawRect565(Surface565& surface, const PixelRect& clip, int x1, int y1, int x2, int y2,
@@ -122,11 +103,6 @@ void ThinLine(Surface565& surface, const Bounds& bounds, std::int64_t x1, std::i
 }
 
 }  // namespace
-
-void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
-                 int thickness) {
-  DrawLine565(surface, All(surface), x1, y1, x2, y2, color, thickness);
-}
 
 void DrawLine565(Surface565& surface, const PixelRect& clip, int x1, int y1, int x2, int y2,
                  std::uint16_t color, int thickness) {
@@ -292,10 +268,6 @@ void ForEachSpan(Surface565& surface, const PixelRect& clip, int x, int y, const
 
 }  // namespace
 
-void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey) {
-  BlitSprite565(surface, All(surface), x, y, sprite, colorKey);
-}
-
 void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
                    const Sprite565& sprite, bool colorKey) {
   ForEachSpan(surface, clip, x, y, sprite, colorKey,
@@ -312,12 +284,4 @@ void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
         CopyPixels(from, to, count);
       },
       HiddenRows{hidden});
-}
-
-void FillSpriteRuns565(Surface565& surface, int x, int y, const Sprite565& sprite,
-                       std::uint16_t color) {
-  ForEachSpan(surface, All(surface), x, y, sprite, true,
-              [color](const std::uint16_t*, std::uint16_t* to, std::int64_t count) {
-                std::fill(to, to + count, color);
-              });
 }

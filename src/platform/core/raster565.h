@@ -24,18 +24,12 @@ struct PixelRect {
 // those it writes without one, so that a part of a picture can be drawn again alone.
 
 // Fills x1 .. x2-1, y1 .. y2-1, whatever part of it lies on the surface.
-void FillRect565(Surface565& surface, std::int64_t x1, std::int64_t y1, std::int64_t x2,
-                 std::int64_t y2, std::uint16_t color);
 void FillRect565(Surface565& surface, const PixelRect& clip, std::int64_t x1, std::int64_t y1,
                  std::int64_t x2, std::int64_t y2, std::uint16_t color);
 // A rectangle by the kit's convention: filled, or its one-pixel border.
-void DrawRect565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
-                 bool filled);
 void DrawRect565(Surface565& surface, const PixelRect& clip, int x1, int y1, int x2, int y2,
                  std::uint16_t color, bool filled);
 // A line including both end points, `thickness` pixels across its minor axis (below 1: nothing).
-void DrawLine565(Surface565& surface, int x1, int y1, int x2, int y2, std::uint16_t color,
-                 int thickness);
 void DrawLine565(Surface565& surface, const PixelRect& clip, int x1, int y1, int x2, int y2,
                  std::uint16_t color, int thickness);
 // A sprite ready to draw: its picture, and for the colour key the runs of each row that are not
@@ -62,16 +56,12 @@ struct Sprite565 {
 // Makes the runs of a decoded picture; black is exactly 0, as the key tests it.
 Sprite565 MakeSprite565(Rgb565Image image);
 // The sprite with its top-left corner at x, y; with colorKey its 0 (black) pixels are skipped.
-void BlitSprite565(Surface565& surface, int x, int y, const Sprite565& sprite, bool colorKey);
 void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
                    const Sprite565& sprite, bool colorKey);
 // The same, keyed, leaving out the sprite's rows whose bit is set in `hidden` (row r is bit r % 64
 // of hidden[r / 64]): rows that later drawing writes over whole.
 void BlitSprite565(Surface565& surface, const PixelRect& clip, int x, int y,
                    const Sprite565& sprite, const std::uint64_t* hidden);
-// The sprite's runs (its pixels that are not black) in one colour: a mask drawn as a stencil.
-void FillSpriteRuns565(Surface565& surface, int x, int y, const Sprite565& sprite,
-                       std::uint16_t color);
 
 // Cuts the line to the box [low, high] on both axes (Liang-Barsky); false if nothing is left.
 bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, double lowY,

@@ -236,10 +236,7 @@ bool PutOnWindowSurface(const Surface565& back, const ScreenPlace& place, const 
   State& kit = Kit();
   SDL_Surface* surface = WindowSurface();
   if (surface == nullptr) return false;
-  if (surface->w != place.windowWidth || surface->h != place.windowHeight) {
-    kit.sizeUnreported = true;
-    return false;
-  }
+  if (!SizeAsReported(place, surface->w, surface->h)) return false;
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
   SDL_Rect put[kMaxRects];
   int count = 0;
@@ -258,10 +255,7 @@ bool PutThroughRenderer(const Surface565& back, const ScreenPlace& place, const 
   State& kit = Kit();
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(kit.renderer, &width, &height);
-  if (width != place.windowWidth || height != place.windowHeight) {
-    kit.sizeUnreported = true;
-    return false;
-  }
+  if (!SizeAsReported(place, width, height)) return false;
   for (int i = 0; i < rects.count; i++) {
     PixelRect r = PartsOf(place, back.width, back.height, rects.rects[i]).screen;
     if (r.width <= 0 || r.height <= 0) continue;

@@ -169,10 +169,7 @@ bool PutWaylandShm(const Format32& convert, const Surface565& back, const Screen
   if (wayland.shm == nullptr) return false;
   int width = 0, height = 0, scale = 1;
   WindowPixels(width, height, scale);
-  if (width != place.windowWidth || height != place.windowHeight) {
-    Kit().sizeUnreported = true;
-    return false;
-  }
+  if (!SizeAsReported(place, width, height)) return false;
   if ((width != wayland.width || height != wayland.height) && !MakeBuffers(width, height))
     return false;
   wl_display_dispatch_queue_pending(wayland.display, wayland.queue);  // buffers given back

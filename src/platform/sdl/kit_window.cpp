@@ -176,6 +176,12 @@ void HandleEvent(const SDL_Event& event) {
 
 }  // namespace
 
+bool SizeAsReported(const ScreenPlace& place, int width, int height) {
+  if (width == place.windowWidth && height == place.windowHeight) return true;
+  Kit().sizeUnreported = true;
+  return false;
+}
+
 void ReportWindowSize() {
   State& kit = Kit();
   int width = 0, height = 0;
@@ -219,10 +225,19 @@ SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize) {
   return kit.lockFd == kLockUnavailable ? SingleCopy::Unavailable : SingleCopy::Taken;
 }
 
+// The SDL the program runs on (another than it was built with where the system's is newer, or
+// sdl2-compat over SDL3), and the one it was built with where they differ.
 const char* BackendName() {
-  static char name[32];
-  std::snprintf(name, sizeof name, "SDL %d.%d.%d", SDL_MAJOR_VERSION, SDL_MINOR_VERSION,
-                SDL_PATCHLEVEL);
+  static char name[64];
+  SDL_version running;
+  SDL_GetVersion(&running);
+  int length =
+      std::snprintf(name, sizeof name, "SDL %d.%d.%d", running.major, running.minor, running.patch);
+  if (running.major != SDL_MAJOR_VERSION || running.minor != SDL_MINOR_VERSION ||
+      running.patch != SDL_PATCHLEVEL) {
+    std::snprintf(name + length, sizeof name - length, ", built with %d.%d.%d", SDL_MAJOR_VERSION,
+                  SDL_MINOR_VERSION, SDL_PATCHLEVEL);
+  }
   return name;
 }
 
