@@ -82,7 +82,17 @@ class EndToEnd : public ::testing::Test {
   void Start(const std::vector<std::pair<std::string, std::string>>& environment = {},
              const std::string& path = ProgramPath()) {
     program = std::make_unique<ProgramRun>(path, workDir, lockDir, display, environment);
-    ASSERT_TRUE(window.Find(60s)) << "no window appeared";
+    ASSERT_TRUE(window.Find(60s)) << "no window appeared: " << Describe(*program)
+                                  << "the server's windows:\n"
+                                  << display.Windows();
+  }
+
+  // A run's exit code (or that it still runs), what it wrote and its log, for a failing test.
+  static std::string Describe(ProgramRun& run) {
+    int code = run.WaitForExit(0ms);
+    return "pid " + std::to_string(run.pid()) +
+           (code == -1000 ? " still runs" : " exited with " + std::to_string(code)) +
+           "; its output:\n" + run.Output() + "its Log.txt:\n" + run.Log() + "\n";
   }
 
   bool WaitFor(std::chrono::milliseconds limit,
@@ -727,7 +737,11 @@ TEST_F(EndToEnd, OfTwoCopiesStartedTogetherExactlyOneRuns) {
   for (int attempt = 0; attempt < 3; attempt++) {
     auto one = std::make_unique<ProgramRun>(ProgramPath(), workDir, lockDir, display);
     auto two = std::make_unique<ProgramRun>(ProgramPath(), workDir, lockDir, display);
-    ASSERT_TRUE(window.Find(60s)) << "no window appeared";
+    // They share a folder, and so the one Log.txt: the running copy's (a refused one leaves it).
+    ASSERT_TRUE(window.Find(60s)) << "no window appeared (attempt " << attempt << "): the first "
+                                  << Describe(*one) << "the second " << Describe(*two)
+                                  << "the server's windows:\n"
+                                  << display.Windows();
     bool oneEnded = false, twoEnded = false;
     ASSERT_TRUE(WaitForCondition(30s,
                                  [&] {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -126,6 +127,7 @@ VirtualDisplay::VirtualDisplay(const std::vector<std::string>& windowManager, in
 
 namespace {
 bool WindowManagerRuns(Display* x);
+std::string WindowName(Display* x, Window window);
 }  // namespace
 
 bool VirtualDisplay::HasWindowManager() const {
@@ -147,12 +149,56 @@ void VirtualDisplay::StartWindowManager(const std::vector<std::string>& command)
     execvp(arguments[0], arguments.data());
     _exit(127);
   }
-  // A window manager announces itself by selecting redirection on the root window; wait for it.
-  for (int i = 0; i < 500; i++) {
-    if (WindowManagerRuns(display_)) return;
+  // A window manager announces itself by selecting redirection on the root window before it is
+  // ready: openbox reads its settings, theme and fonts first (seconds on a busy machine), and a
+  // window mapped meanwhile is never mapped at all: its request is lost, and SDL waits for the
+  // window to show, before the program's first frame, for ever. So a window of the test's own is
+  // mapped, again every quarter of a second, until the manager shows it.
+  auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!WindowManagerRuns(display_)) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error(command[0] + " did not take the display within 60 s");
     std::this_thread::sleep_for(10ms);
   }
-  throw std::runtime_error(command[0] + " did not take the display");
+  Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 8, 8, 0, 0, 0);
+  XWindowAttributes attributes{};
+  for (int tick = 0; XGetWindowAttributes(display_, probe, &attributes) != 0 &&
+                     attributes.map_state != IsViewable;
+       tick++) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      XDestroyWindow(display_, probe);
+      throw std::runtime_error(command[0] + " took the display but mapped no window within 60 s");
+    }
+    if (tick % 25 == 0) {
+      XMapWindow(display_, probe);
+      XSync(display_, False);
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+}
+
+std::string VirtualDisplay::Windows() const {
+  std::string list;
+  std::function<void(Window, int)> walk = [&](Window parent, int depth) {
+    Window root, grandparent, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, parent, &root, &grandparent, &children, &count) == 0) return;
+    for (unsigned i = 0; i < count; i++) {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display_, children[i], &attributes);
+      char line[200];
+      std::snprintf(line, sizeof line, "%*s0x%lx \"%s\" %dx%d %s\n", 2 * depth, "", children[i],
+                    WindowName(display_, children[i]).c_str(), attributes.width, attributes.height,
+                    attributes.map_state == IsViewable ? "mapped" : "unmapped");
+      list += line;
+      if (depth < 1) walk(children[i], depth + 1);
+    }
+    if (children != nullptr) XFree(children);
+  };
+  walk(DefaultRootWindow(display_), 0);
+  return list.empty() ? "no windows\n" : list;
 }
 
 VirtualDisplay::~VirtualDisplay() {

@@ -51,6 +51,9 @@ class VirtualDisplay {
   Display* x() const { return display_; }
   pid_t serverPid() const { return server_; }  // the Xvfb process, for measuring its CPU time
   bool HasWindowManager() const;
+  // The windows on the server, two levels down from the root: id, name, mapped or not; for a
+  // failing test to print.
+  std::string Windows() const;
 
  private:
   void StartWindowManager(const std::vector<std::string>& command);

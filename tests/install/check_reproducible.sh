@@ -3,12 +3,19 @@
 # variable exported, in two clones in folders of other names, a while apart, under other umasks,
 # locales and time zones, and checks they are the same bytes; where they are not, says how
 # (diffoscope).
-# Usage: check_reproducible.sh <source-dir> <output-dir> [target...]  (the targets: package by
-# default, for the .deb and the RPM; windows for the Windows program, its ZIP and installer; web
-# for the web ZIP)
+# Usage: check_reproducible.sh <source-dir> <output-dir> [--beside-checkout] [target...]  (the
+# targets: package by default, for the .deb and the RPM; windows for the Windows program, its ZIP
+# and installer; web for the web ZIP). --beside-checkout builds one clone and compares it with
+# what the checkout's own build folders hold, made by the same targets (as `make test` makes
+# them first): half the time, for the cross builds.
 set -euo pipefail
 source=$(cd "$1" && pwd) out=$2
 shift 2
+beside=false
+if [ "${1:-}" = --beside-checkout ]; then
+  beside=true
+  shift
+fi
 targets=("${@:-package}")
 rm -rf "$out"
 mkdir -p "$out"
@@ -48,9 +55,17 @@ build() {
     exit 1
   fi
 }
-first=$out/one/quillomarsh
 second=$out/another/folder-of-a-longer-name
-build "$first" 022 C UTC
+if $beside; then
+  first=$source
+  for target in "${targets[@]}"; do
+    ls "$source/$(folder "$target")"/*.zip > /dev/null 2>&1 ||
+      { echo "the checkout has no packages of make $target: run it first"; exit 1; }
+  done
+else
+  first=$out/one/quillomarsh
+  build "$first" 022 C UTC
+fi
 build "$second" 077 C.UTF-8 Pacific/Auckland
 
 status=0
@@ -71,4 +86,7 @@ for target in "${targets[@]}"; do
   done
 done
 [ "$count" -gt 0 ] || { echo "no package was made"; status=1; }
+if $beside && [ "$status" -ne 0 ]; then
+  echo "(compared with the checkout's own builds: make ${targets[*]} there first if they are older than its files)"
+fi
 exit $status
