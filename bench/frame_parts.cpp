@@ -14,6 +14,7 @@
 
 #include "fake_backend.h"
 #include "platform/core/convert565.h"
+#include "platform/core/core_parts.h"
 #include "platform/core/jpeg_decode.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_random.h"
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   backend::spriteFile = ReadSprite;
   backend::onOpenWindow = [] {
     backend::backBuffer = {pixels, 640, 480, 640};
-    Core().unpaced = true;
+    Books().unpaced = true;
     CoreWindowSized(640, 480);
   };
   backend::onShow = [] {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fake_backend.h"
+#include "platform/core/core_parts.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_random.h"
 #include "platform/kit.h"
@@ -67,7 +68,7 @@ int main() {
   backend::spriteFile = MakeSprite;
   backend::onOpenWindow = [] {
     backend::backBuffer = {pixels, 640, 480, 640};
-    Core().unpaced = true;
+    Books().unpaced = true;
   };
   backend::onShow = [] {
     static int lastShown = -1;

@@ -31,6 +31,7 @@ class KitCoreTest : public ::testing::Test {
     KitSetAlwaysRun(false);
     OpenLog();
     Core() = KitCore{};
+    Books() = CoreBooks{};
     Core().focused = true;
     CoreStarted();
     backend::waits = 0;
@@ -215,7 +216,7 @@ TEST_F(KitCoreTest, OnlyANewSizePutsTheWholeWindow) {
 TEST_F(KitCoreTest, ARepaintLeavesThePacingAsItIs) {
   RunFirstFrame();
   for (bool followDisplay : {true, false}) {
-    Core().pacer.followDisplay = followDisplay;
+    Books().pacer.followDisplay = followDisplay;
     CoreWindowEvent(WindowEvent::Uncovered);
     EXPECT_EQ(backend::lastFollowDisplay, followDisplay);
   }
@@ -316,6 +317,7 @@ class StartUpTest : public ::testing::TestWithParam<StartCase> {
     KitEnd();
     Settings() = KitSettings{};
     Core() = KitCore{};
+    Books() = CoreBooks{};
     KitSetWindowTitle("Quillomarsh");
     backend::logFile = "left by the running copy";
     backend::toldUser.clear();
@@ -708,7 +710,7 @@ class UnchangedFrames : public OwnBackBufferTest {
     ASSERT_TRUE(MessagesOpen(nullptr, 640));  // the messages drawn in the program's face
     CoreWindowSized(640, 480);
     CoreStarted();
-    Core().showEveryFrame = everyFrame;
+    Books().showEveryFrame = everyFrame;
     onScreen = {};
     backend::window.assign(pixels.size(), 0);
     backend::shownFrames = 0;

@@ -3,7 +3,20 @@
 #pragma once
 
 #include "damage.h"
+#include "frame_pacer.h"
 #include "overlay_text.h"
+
+// The core's own bookkeeping of the frames, which no kit reads.
+struct CoreBooks {
+  FramePacer pacer;
+  bool windowLost;      // what the window shows is not known (a new, uncovered, restored or resized
+                        // window, whose put did not reach it yet): it is put whole
+  bool showEveryFrame;  // QUILLOMARSH_SHOW_EVERY_FRAME: every frame is drawn and put whole
+  bool toldSkipping;    // the log has said that unchanged frames are skipped
+  bool unpaced;         // benchmarks and tests: frames as fast as they come
+};
+
+CoreBooks& Books();
 
 // While the window is inactive or minimised, unless the program asked to always run.
 bool CorePaused();

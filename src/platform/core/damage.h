@@ -5,17 +5,8 @@
 #include <cstdint>
 
 #include "convert565.h"
+#include "pixel_rect.h"
 #include "raster565.h"
-
-// Rectangles a present puts at most: each costs a request of its own and a pass of the calls
-// drawn again in it, so more of them than this are merged, the closest first.
-constexpr int kMaxRects = 16;
-
-// Rectangles, top to bottom, none overlapping another.
-struct RectList {
-  int count;
-  PixelRect rects[kMaxRects];
-};
 
 // The screen's rows and columns a picture may have; KitSetScreenMode refuses more.
 constexpr int kMaxScreenRows = 4096;

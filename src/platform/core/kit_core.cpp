@@ -20,6 +20,11 @@ KitCore& Core() {
   return core;
 }
 
+CoreBooks& Books() {
+  static CoreBooks books = {};
+  return books;
+}
+
 bool CorePaused() {
   const KitCore& core = Core();
   return !Settings().alwaysRun && !core.closed && (!core.focused || core.minimised);
@@ -28,7 +33,7 @@ bool CorePaused() {
 namespace {
 
 // The book of what the window shows: where it may differ from the back buffer (drawn there, not
-// yet put), unless Core().windowLost says it is not known at all.
+// yet put), unless Books().windowLost says it is not known at all.
 Damage unshown;
 Damage frameDamage;  // where this frame is drawn, gathered before it is
 
@@ -42,7 +47,7 @@ bool Put(KitCore& core, const RectList& rects, bool followDisplay) {
   bool reached = BackendPresent(core.back, core.place, rects, followDisplay);
   if (reached) {
     ForgetWhatIsUnshown();
-    core.windowLost = false;
+    Books().windowLost = false;
   }
   return reached;
 }
@@ -52,7 +57,7 @@ bool Put(KitCore& core, const RectList& rects, bool followDisplay) {
 // all of it where nothing was left unshown before.
 void WhatToPut(const KitCore& core, const RectList& drawn, bool leftBefore, RectList& put) {
   put.count = 0;
-  if (core.windowLost || core.showEveryFrame) {
+  if (Books().windowLost || Books().showEveryFrame) {
     put.rects[put.count++] = WholeWindow(core.place);
     return;
   }
@@ -69,12 +74,12 @@ void WhatToPut(const KitCore& core, const RectList& drawn, bool leftBefore, Rect
 // (the back buffer holds the last frame drawn, while paused too).
 // The pacing is left as it is: a repaint follows the display where the frames do.
 void PutWholeWindow(KitCore& core) {
-  core.windowLost = true;
+  Books().windowLost = true;
   if (core.presents == 0) return;  // the first frame is put whole anyway
   RectList whole;
   whole.count = 1;
   whole.rects[0] = WholeWindow(core.place);
-  Put(core, whole, core.pacer.followDisplay && !core.unpaced);
+  Put(core, whole, Books().pacer.followDisplay && !Books().unpaced);
 }
 
 // Holds the caller while paused, blocked on the window system: no frame runs, no time is spent.
@@ -92,7 +97,7 @@ void HoldWhilePaused() {
   }
   Log("%s after %.1f s at frame %llu", Core().closed ? "closed while paused" : "resumed",
       BackendNow() - started, Core().presents);
-  PacerReset(Core().pacer);
+  PacerReset(Books().pacer);
 }
 
 // The first frame is shown kPacerProbeFrames times, and the times those presents return decide
@@ -106,29 +111,29 @@ void ShowFirstFrameMeasuringTheDisplay(KitCore& core, const RectList& put) {
     if (i == 0) Log("first frame shown");
   }
   TellOfRefusedSprites();
-  PacerStart(core.pacer, presentEnds);
+  PacerStart(Books().pacer, presentEnds);
 }
 
 // Every later frame: shown when the pacer says, or at the display's refresh.
 void ShowPacedFrame(KitCore& core, const RectList& put) {
-  bool followDisplay = core.pacer.followDisplay && !core.unpaced;
-  if (!followDisplay && !core.unpaced) {
-    double now = BackendNow(), due = PacerFrameDue(core.pacer, now);
+  bool followDisplay = Books().pacer.followDisplay && !Books().unpaced;
+  if (!followDisplay && !Books().unpaced) {
+    double now = BackendNow(), due = PacerFrameDue(Books().pacer, now);
     if (due > now) BackendSleepUntil(due);
   }
   Put(core, put, followDisplay);
-  PacerPresented(core.pacer, BackendNow());
+  PacerPresented(Books().pacer, BackendNow());
 }
 
 // A frame the same as the last one shown is not shown again (the window still shows it), but it
 // keeps its slot, so the simulation keeps its speed: by the kit's own clock, even where the
 // display paced the frames before; the display takes over again with the next one shown.
 void SkipUnchangedFrame(KitCore& core) {
-  if (!core.toldSkipping)
+  if (!Books().toldSkipping)
     Log("unchanged frames are skipped: the window keeps showing the last one");
-  core.toldSkipping = true;
-  if (core.unpaced) return;
-  double now = BackendNow(), due = PacerSkippedFrameDue(core.pacer, now);
+  Books().toldSkipping = true;
+  if (Books().unpaced) return;
+  double now = BackendNow(), due = PacerSkippedFrameDue(Books().pacer, now);
   if (due > now) BackendSleepUntil(due);
 }
 
@@ -138,11 +143,11 @@ void CoreStarted() {
   KitCore& core = Core();
   if (!core.focused) Log("the window did not get the focus at start");
   SeedKitRandom();
-  core.pacer = FramePacer{};
+  Books().pacer = FramePacer{};
   core.presents = 0;
-  core.windowLost = true;
+  Books().windowLost = true;
   ForgetWhatIsUnshown();
-  core.toldSkipping = false;
+  Books().toldSkipping = false;
   core.closed = false;
   core.initialised = true;
 }
@@ -231,7 +236,7 @@ namespace {
 void DrawTheFrame(KitCore& core, const OverlayText& messages, RectList& drawn) {
   Surface565& back = core.back;
   ClearDamage(frameDamage, back.width, back.height);
-  bool whole = core.showEveryFrame || !FindCallDamage(frameDamage);
+  bool whole = Books().showEveryFrame || !FindCallDamage(frameDamage);
   if (whole) {
     drawn.count = 1;
     drawn.rects[0] = {0, 0, back.width, back.height};
@@ -257,7 +262,7 @@ void KitPresent() {
   if (core.back.pixels != nullptr) DrawTheFrame(core, MessagesToShow(), drawn);
   bool leftBefore = HasDamage(unshown);
   AddDamage(unshown, drawn);
-  if (!HasDamage(unshown) && !core.windowLost && !core.showEveryFrame) {
+  if (!HasDamage(unshown) && !Books().windowLost && !Books().showEveryFrame) {
     SkipUnchangedFrame(core);
   } else {
     RectList put;
@@ -290,7 +295,7 @@ void ReleaseEverything() {
   core.back = {};
   core.initialised = false;
   core.presents = 0;  // a later KitInit puts nothing before its first frame
-  core.windowLost = true;
+  Books().windowLost = true;
   CloseLog();
   BackendReleaseSingleCopy();
 }
@@ -309,8 +314,8 @@ int KitInit() {
   OpenLog();
   Log("%s starting (%s)", Settings().title, BackendName());
   const char* everyFrame = std::getenv("QUILLOMARSH_SHOW_EVERY_FRAME");
-  core.showEveryFrame = everyFrame != nullptr && *everyFrame != '\0' && *everyFrame != '0';
-  if (core.showEveryFrame)
+  Books().showEveryFrame = everyFrame != nullptr && *everyFrame != '\0' && *everyFrame != '0';
+  if (Books().showEveryFrame)
     Log("every frame is shown, unchanged or not (QUILLOMARSH_SHOW_EVERY_FRAME)");
   if (LogFolder()[0] != '\0')
     Log("the current directory cannot be written: the log is kept in %s", LogFolder());

@@ -9,8 +9,7 @@
 #include <cstddef>
 
 #include "convert565.h"
-#include "damage.h"
-#include "frame_pacer.h"
+#include "pixel_rect.h"
 #include "platform/kit.h"
 #include "raster565.h"
 #include "sprite_file.h"
@@ -22,13 +21,7 @@ struct KitCore {
   bool minimised;
   Surface565 back;    // the kit's back buffer everything draws into; null outside KitInit..KitEnd
   ScreenPlace place;  // where the screen is shown in the window, as large as it fits
-  FramePacer pacer;
   unsigned long long presents;  // frames made since KitInit; the first one measures the display
-  bool windowLost;      // what the window shows is not known (a new, uncovered, restored or resized
-                        // window, whose put did not reach it yet): it is put whole
-  bool showEveryFrame;  // QUILLOMARSH_SHOW_EVERY_FRAME: every frame is drawn and put whole
-  bool toldSkipping;    // the log has said that unchanged frames are skipped
-  bool unpaced;         // benchmarks: frames as fast as they come
 };
 
 KitCore& Core();
@@ -99,7 +92,7 @@ bool BackendWaitForEvent();
 // the whole window; a kit keeps no other record of what its window shows. When the pacer follows
 // the display, it waits for the refresh itself (the first frame is put so several times over, to
 // measure the display); otherwise it must not wait for one, as the pacer's own clock then holds
-// the frames at 60 a second. It calls nothing of the core. False where the rectangles did not
+// the frames at 60 a second. Of the core it calls Log alone. False where the rectangles did not
 // reach the window (the compositor holds every buffer, the window's size has changed since the
 // kit last said so): the core then puts them with the next frame.
 bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "pixel_rect.h"
 #include "rgb565.h"
 
 struct Surface565 {
@@ -10,14 +11,6 @@ struct Surface565 {
   int width;
   int height;
   int pitch;  // pixels from one row to the next
-};
-
-// A rectangle of the screen or of the window: its top-left corner and its size, in pixels.
-struct PixelRect {
-  int left;
-  int top;
-  int width;
-  int height;
 };
 
 // Each drawing call also takes a clip: it writes only the pixels inside it, and there exactly

@@ -12,11 +12,11 @@ std::uint16_t KitTestBackPixel(int x, int y) {
 }
 
 void KitTestSetPacing(bool on) {
-  Core().unpaced = !on;
+  Books().unpaced = !on;
 }
 
 void KitTestShowEveryFrame(bool on) {
-  Core().showEveryFrame = on;
+  Books().showEveryFrame = on;
 }
 
 std::uint32_t KitTestShownPixel(int x, int y) {
