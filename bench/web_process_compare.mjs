@@ -17,7 +17,6 @@ const sites = (process.argv[2] || 'build-web/site').split(',');
 const rounds = Number(process.argv[3] || 5);
 const seconds = Number(process.argv[4] || 8);
 const scenes = (process.argv[5] || 'idle,full').split(',');
-const ticks = 100;  // USER_HZ
 // Room for the page's canvas at 1x; VIEWPORT=1400x1100 gives it room for 2x.
 const [width, height] = (process.env.VIEWPORT || '800x700').split('x').map(Number);
 const viewport = { width, height };
@@ -32,8 +31,9 @@ requestAnimationFrame(frame);
 window.bareFrames = () => frames;
 </script>`;
 
-// utime + stime of all the descendants of a process alive now (not of the process itself), in
-// seconds: the browser this script started, with every process of its own.
+// Every thread's time on the CPU (schedstat, in nanoseconds: the bare page's handful of 10 ms
+// ticks would move its ratios in steps) of all the descendants of a process alive now (not of
+// the process itself), in seconds: the browser this script started, with every process of its own.
 async function treeCpu(root) {
   const parents = new Map(), cpu = new Map();
   for (const name of await readdir('/proc')) {
@@ -42,7 +42,14 @@ async function treeCpu(root) {
       const stat = await readFile(`/proc/${name}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       parents.set(Number(name), Number(fields[1]));
-      cpu.set(Number(name), (Number(fields[11]) + Number(fields[12])) / ticks);
+      let nanoseconds = 0;
+      for (const task of await readdir(`/proc/${name}/task`)) {
+        try {
+          const schedstat = await readFile(`/proc/${name}/task/${task}/schedstat`, 'utf8');
+          nanoseconds += Number(schedstat.split(' ')[0]);
+        } catch { /* the thread ended while we looked */ }
+      }
+      cpu.set(Number(name), nanoseconds / 1e9);
     } catch { /* it ended while we looked */ }
   }
   let total = 0;
