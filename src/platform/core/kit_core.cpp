@@ -128,7 +128,7 @@ void ShowPacedFrame(KitCore& core, const RectList& put) {
 // A frame the same as the last one shown is not shown again (the window still shows it), but it
 // keeps its slot, so the simulation keeps its speed: by the kit's own clock, even where the
 // display paced the frames before; the display takes over again with the next one shown.
-void SkipUnchangedFrame(KitCore& core) {
+void SkipUnchangedFrame() {
   if (!Books().toldSkipping)
     Log("unchanged frames are skipped: the window keeps showing the last one");
   Books().toldSkipping = true;
@@ -263,7 +263,7 @@ void KitPresent() {
   bool leftBefore = HasDamage(unshown);
   AddDamage(unshown, drawn);
   if (!HasDamage(unshown) && !Books().windowLost && !Books().showEveryFrame) {
-    SkipUnchangedFrame(core);
+    SkipUnchangedFrame();
   } else {
     RectList put;
     WhatToPut(core, drawn, leftBefore, put);

@@ -159,8 +159,7 @@ template <typename Word>
 bool EachWord(std::uint64_t* row, int from, int to, Word word) {
   while (from < to) {
     int bit = from & 63, n = std::min(64 - bit, to - from);
-    std::uint64_t mask = (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1) << bit;
-    if (!word(row[from >> 6], mask)) return false;
+    if (!word(row[from >> 6], BitsFrom(bit, bit + n))) return false;
     from += n;
   }
   return true;

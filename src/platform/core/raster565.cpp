@@ -165,15 +165,11 @@ Sprite565 MakeSprite565(Rgb565Image image) {
   }
   sprite.rows.push_back(static_cast<std::int32_t>(sprite.runs.size()));
   if (image.width <= 64 && image.height <= 64) {
-    auto bits = [](std::int32_t start, std::int32_t end) {
-      return end - start == 64 ? ~std::uint64_t{0}
-                               : ((std::uint64_t{1} << (end - start)) - 1) << start;
-    };
     for (int y = 0; y < image.height; y++) {
-      sprite.spanMasks.push_back(bits(sprite.spans[y].start, sprite.spans[y].end));
+      sprite.spanMasks.push_back(BitsFrom(sprite.spans[y].start, sprite.spans[y].end));
       std::uint64_t row = 0;
       for (std::int32_t i = sprite.rows[y]; i < sprite.rows[y + 1]; i++)
-        row |= bits(sprite.runs[i].start, sprite.runs[i].start + sprite.runs[i].length);
+        row |= BitsFrom(sprite.runs[i].start, sprite.runs[i].start + sprite.runs[i].length);
       sprite.rowMasks.push_back(row);
     }
   }
@@ -242,8 +238,7 @@ void ForEachSpan(Surface565& surface, const PixelRect& clip, int x, int y, const
       std::uint64_t shown = ~hidden.bits[group];
       std::int64_t low = std::max<std::int64_t>(top - y - group * 64, 0);
       std::int64_t high = std::min<std::int64_t>(bottom - y - group * 64, 64);
-      shown &= (high == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << high) - 1) &
-               ~((std::uint64_t{1} << low) - 1);
+      shown &= BitsFrom(static_cast<int>(low), static_cast<int>(high));
       for (; shown != 0; shown &= shown - 1)
         drawRow(group * 64 + std::countr_zero(shown));
     }

@@ -46,6 +46,11 @@ struct Sprite565 {
   std::vector<std::uint64_t> rowMasks;
 };
 
+// The bits from .. to - 1 of a 64-bit word, set (0 <= from <= to <= 64): a row's pixels as bits.
+inline std::uint64_t BitsFrom(int from, int to) {
+  return to - from == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - from)) - 1) << from;
+}
+
 // Makes the runs of a decoded picture; black is exactly 0, as the key tests it.
 Sprite565 MakeSprite565(Rgb565Image image);
 // The sprite with its top-left corner at x, y; with colorKey its 0 (black) pixels are skipped.
