@@ -25,5 +25,5 @@ for where in x11 wayland; do
   printf '%s:' "$where"
   for kib in "${figures[@]}"; do awk -v k="$kib" 'BEGIN { printf " %.1f", k / 1024 }'; done
   echo " MiB"
-  grep -m1 -o 'presenting through [^:]*' "$work/Log.txt" | sed 's/^/  /'
+  grep -m1 -o 'putting through [^:]*' "$work/Log.txt" | sed 's/^/  /'
 done

@@ -3,7 +3,7 @@
 add_library(kit_win32 STATIC
   src/platform/win32/kit_window.cpp
   src/platform/win32/kit_log.cpp
-  src/platform/win32/kit_present.cpp
+  src/platform/win32/kit_put.cpp
   src/platform/win32/kit_sprite_file.cpp
   $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 shell32 dwmapi)
@@ -12,8 +12,10 @@ set(RUN_DIR ${CMAKE_BINARY_DIR}/run)
 add_executable(quillomarsh WIN32 res/quillomarsh.rc)
 target_link_libraries(quillomarsh PRIVATE game kit_win32)
 # The C runtime calls WinMain from a library searched after the game: ask for it up front. The
-# symbol table is stripped: it names the folders libjpeg-turbo's SIMD sources were built in.
-target_link_options(quillomarsh PRIVATE -static -s -Wl,-u,WinMain)
+# symbol table is stripped: it names the folders libjpeg-turbo's SIMD sources were built in. The
+# PE header carries no link time, so the program's bytes are the commit's alone, however long
+# ago it was linked.
+target_link_options(quillomarsh PRIVATE -static -s -Wl,-u,WinMain -Wl,--no-insert-timestamp)
 set_target_properties(quillomarsh PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RUN_DIR})
 foreach(sprite ubo1.jpg ubo2.jpg ubo3.jpg ubo4.jpg)
   configure_file(assets/${sprite} ${RUN_DIR}/${sprite} COPYONLY)

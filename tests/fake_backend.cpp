@@ -83,8 +83,8 @@ bool BackendWaitForEvent() {
   return backend::waitForEvent();
 }
 
-bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
-                    bool followDisplay) {
+bool BackendPut(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                bool followDisplay) {
   backend::shownFrames++;
   backend::lastPut = rects;
   backend::lastFollowDisplay = followDisplay;

@@ -40,7 +40,7 @@ class PacedLoop {
       if (due > now_) now_ = due;
     }
     now_ = Present(now_, pacer_.followDisplay);
-    PacerPresented(pacer_, now_);
+    PacerPut(pacer_, now_);
     return now_;
   }
 

@@ -605,7 +605,7 @@ TEST_F(FirstFrameTest, TheFirstPictureIsShownWhileTheDisplayIsMeasured) {
   KitPresent();
   EXPECT_EQ(shown, std::vector<std::uint16_t>(kPacerProbeFrames, 0xFFFF));
   EXPECT_TRUE(Logged("first frame shown"));
-  EXPECT_TRUE(Logged("pacing: the first frame's presents came every")) << backend::logFile;
+  EXPECT_TRUE(Logged("pacing: the first frame's puts came every")) << backend::logFile;
   KitDrawRect(0, 0, 640, 480, 0x07E0, true);
   KitPresent();
   EXPECT_EQ(shown.size(), kPacerProbeFrames + 1u) << "a later frame is shown once";

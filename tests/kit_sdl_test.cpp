@@ -129,7 +129,7 @@ TEST_F(KitSdlTest, MessagesShowWhiteWithABlackEdgeAtTheTopLeftUntilCleared) {
   EXPECT_EQ(CountColour(0, 0, 639, 479, gray), 640 * 480);
 }
 
-// Both present paths (the window surface the kit writes, SDL's renderer) show the same pixels:
+// Both put paths (the window surface the kit writes, SDL's renderer) show the same pixels:
 // each channel's top bits repeated into its low ones, as a 16-bit screen shows them.
 TEST_F(KitSdlTest, TheWindowShowsTheBackBufferWithEachChannelWidenedToEightBits) {
   struct Patch {
@@ -184,13 +184,13 @@ TEST_F(KitSdlTest, AfterFramesThatEachChangeALittleTheWindowShowsAllOfTheBackBuf
 TEST_F(KitSdlTest, LogSaysWhichWayFramesAreShownAndWhy) {
   const char* asked = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
   if (asked != nullptr && std::string(asked) == "1") {
-    EXPECT_TRUE(KitTestPresentsThroughRenderer());
-    EXPECT_NE(ReadLog().find("presenting through SDL's renderer: software renderer"),
+    EXPECT_TRUE(KitTestPutsThroughRenderer());
+    EXPECT_NE(ReadLog().find("putting through SDL's renderer: software renderer"),
               std::string::npos);
   } else {
     // SDL's own pick on a driver without a window system is its software renderer.
-    EXPECT_FALSE(KitTestPresentsThroughRenderer());
-    EXPECT_NE(ReadLog().find("presenting through the window surface (SDL_PIXELFORMAT_RGB888), "
+    EXPECT_FALSE(KitTestPutsThroughRenderer());
+    EXPECT_NE(ReadLog().find("putting through the window surface (SDL_PIXELFORMAT_RGB888), "
                              "converted by the kit: no GPU would draw: software renderer"),
               std::string::npos)
         << ReadLog();
@@ -215,7 +215,7 @@ TEST_F(KitSdlTest, LogNamesTheSdlItRunsOn) {
 }
 
 TEST_F(KitSdlTest, TheRendererStopsWaitingForTheRefreshOnceTheKitKeepsItsOwnClock) {
-  if (!KitTestPresentsThroughRenderer()) GTEST_SKIP() << "frames go through the window surface";
+  if (!KitTestPutsThroughRenderer()) GTEST_SKIP() << "frames go through the window surface";
   for (int frame = 0; frame < 2; frame++) {  // two that differ: each is shown
     KitDrawRect(0, 0, 10, 10, KitMakeColor(frame * 255, 0, 0), true);
     KitPresent();

@@ -283,29 +283,29 @@ TEST_F(EndToEnd, HoldingTheRightButtonRemovesEveryCreature) {
 
 // The two ways frames reach an X server: the window surface the kit writes (its choice here,
 // where no GPU would draw) and SDL's renderer (GL on Mesa's rasterizer here, as where a GPU draws).
-struct PresentPath {
+struct PutPath {
   const char* name;
   std::vector<std::pair<std::string, std::string>> environment;
   const char* logged;  // what the log says of it
 };
 
-void PrintTo(const PresentPath& p, std::ostream* out) {
+void PrintTo(const PutPath& p, std::ostream* out) {
   *out << p.name;
 }
 
-const PresentPath kWindowSurface{"WindowSurface", {}, "presenting through the window surface"};
-const PresentPath kRenderer{
-    "Renderer", {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}}, "presenting through SDL's renderer"};
+const PutPath kWindowSurface{"WindowSurface", {}, "putting through the window surface"};
+const PutPath kRenderer{
+    "Renderer", {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}}, "putting through SDL's renderer"};
 
 // Both for this build's program; the Windows program has one way, its blit.
-std::vector<PresentPath> PresentPaths() {
+std::vector<PutPath> PutPaths() {
   if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) return {{"Default", {}, ""}};
   return {kWindowSurface, kRenderer};
 }
 
-class PresentPathTest : public EndToEnd, public ::testing::WithParamInterface<PresentPath> {};
+class PutPathTest : public EndToEnd, public ::testing::WithParamInterface<PutPath> {};
 
-TEST_P(PresentPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesBack) {
+TEST_P(PutPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesBack) {
   UseTestSprites();
   ASSERT_NO_FATAL_FAILURE(Start(GetParam().environment));
   EXPECT_NE(program->Log().find(GetParam().logged), std::string::npos) << program->Log();
@@ -349,7 +349,7 @@ TEST_P(PresentPathTest, AnotherWindowTakingTheFocusPausesEverythingUntilItComesB
   EXPECT_EQ(FrameOfLast(program->Log(), "resumed"), pausedAt) << program->Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PresentPathTest, ::testing::ValuesIn(PresentPaths()),
+INSTANTIATE_TEST_SUITE_P(Paths, PutPathTest, ::testing::ValuesIn(PutPaths()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What an idle window shows: the pointer sprite resting, and its blink.
@@ -357,7 +357,7 @@ struct IdlePictures {
   Screenshot pointing, blinking;
 };
 
-class UnchangedFramesTest : public PresentPathTest {
+class UnchangedFramesTest : public PutPathTest {
  protected:
   IdlePictures Idle(bool everyFrame) {
     auto environment = GetParam().environment;
@@ -404,7 +404,7 @@ TEST_P(UnchangedFramesTest, AnIdleWindowShowsTheSameWhetherUnchangedFramesAreSho
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnchangedFramesTest, ::testing::ValuesIn(PresentPaths()),
+INSTANTIATE_TEST_SUITE_P(Paths, UnchangedFramesTest, ::testing::ValuesIn(PutPaths()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Another program that keeps the focus, as a desktop's focus-stealing prevention does for the
@@ -597,7 +597,7 @@ void PrintTo(const PathChoice& c, std::ostream* out) {
 class PathChoiceTest : public EndToEnd, public ::testing::WithParamInterface<PathChoice> {};
 
 TEST_P(PathChoiceTest, FramesGoTheCheapestWayThatShowsThemAndTheLogSaysWhy) {
-  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) GTEST_SKIP() << "one present path";
+  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) GTEST_SKIP() << "one put path";
   UseTestSprites();
   ASSERT_NO_FATAL_FAILURE(Start(GetParam().environment));
   EXPECT_TRUE(WaitFor(5s, [](const Screenshot& s) { return Near(s.At(600, 450), kWhite, 0); }));
@@ -610,7 +610,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Xvfb has no DRI: no GL context is made to find out that GL would be software.
         PathChoice{"XServerWithoutDirectRendering",
                    {},
-                   "presenting through the window surface (SDL_PIXELFORMAT_RGB888), converted by "
+                   "putting through the window surface (SDL_PIXELFORMAT_RGB888), converted by "
                    "the kit: no GPU would draw: the X server offers no direct rendering"},
         PathChoice{"MesaToldToRasterize",
                    {{"LIBGL_ALWAYS_SOFTWARE", "1"}},
@@ -626,18 +626,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "converted by the kit: SDL_FRAMEBUFFER_ACCELERATION=0"},
         PathChoice{"RendererAskedFor",
                    {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}},
-                   "presenting through SDL's renderer: opengl renderer on llvmpipe"}),
+                   "putting through SDL's renderer: opengl renderer on llvmpipe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // On a 16-bit screen the window surface is RGB565, which the kit does not write: having made
 // that surface, the program falls back to SDL's renderer and shows the field all the same.
 TEST_F(EndToEnd, OnASixteenBitScreenTheRendererTakesOverFromTheWindowSurface) {
-  if (IsWindowsProgram()) GTEST_SKIP() << "the SDL kit's present paths";
+  if (IsWindowsProgram()) GTEST_SKIP() << "the SDL kit's put paths";
   VirtualDisplay shallow({}, 16);
   ProgramWindow shallowWindow{shallow};
   ProgramRun run(ProgramPath(), workDir, lockDir, shallow, {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
   ASSERT_TRUE(shallowWindow.Find(60s)) << "no window appeared: " << run.Output() << run.Log();
-  EXPECT_TRUE(run.WaitForLog("presenting through SDL's renderer", 5s)) << run.Log();
+  EXPECT_TRUE(run.WaitForLog("putting through SDL's renderer", 5s)) << run.Log();
   EXPECT_NE(run.Log().find("the window surface is SDL_PIXELFORMAT_RGB565, which the kit does not "
                            "write"),
             std::string::npos)
@@ -654,7 +654,7 @@ TEST_F(EndToEnd, OnASixteenBitScreenTheRendererTakesOverFromTheWindowSurface) {
 // still frame (the pointer sprite, many colours, resting; the buttons) from each, compared.
 class SamePixelsTest : public EndToEnd, public ::testing::WithParamInterface<int> {
  protected:
-  Screenshot StillFrame(const PresentPath& path) {
+  Screenshot StillFrame(const PutPath& path) {
     auto environment = path.environment;
     if (GetParam() > 1) environment.emplace_back("GDK_SCALE", std::to_string(GetParam()));
     Start(environment);
@@ -679,7 +679,7 @@ class SamePixelsTest : public EndToEnd, public ::testing::WithParamInterface<int
 };
 
 TEST_P(SamePixelsTest, BothPresentPathsShowTheSameFrame) {
-  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) GTEST_SKIP() << "one present path";
+  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) GTEST_SKIP() << "one put path";
   // A pointer sprite of many colours, the same on blink frames, so that every frame is alike.
   auto colours = MakeJpeg(
       296, 290, JpegKind::Rgb,
@@ -759,6 +759,19 @@ TEST_F(EndToEnd, OfTwoCopiesStartedTogetherExactlyOneRuns) {
     window.Close();
     EXPECT_EQ(running->WaitForExit(30s), 0) << "attempt " << attempt;
   }
+}
+
+// Run against another SDL than the one it was built with (sdl2-compat, SDL2's interface over
+// SDL3, in a folder of its own): the log names the one it runs on, and the one it was built with.
+TEST_F(EndToEnd, TheLogNamesTheSdlItRunsOnAndTheOneItWasBuiltWith) {
+  const char* expected = std::getenv("QUILLOMARSH_E2E_SDL_VERSION");
+  if (expected == nullptr || IsWindowsProgram())
+    GTEST_SKIP() << "runs on the SDL it was built with";
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_NE(program->Log().find(std::string("starting (SDL ") + expected + ", built with "),
+            std::string::npos)
+      << program->Log();
 }
 
 TEST_F(EndToEnd, ClosingTheWindowExitsWithZeroAndFreesTheLock) {

@@ -218,7 +218,7 @@ TEST_P(WaylandTest, RunsNativelyWithItsButtonsPointerSpriteAndWhiteField) {
   EXPECT_NE(program->Log().find("video driver: wayland (a Wayland session)"), std::string::npos)
       << program->Log();
   // No GPU draws here (weston on pixman, Mesa's rasterizer): the kit's own shared memory.
-  EXPECT_NE(program->Log().find("presenting through wl_shm buffers of the kit's own"),
+  EXPECT_NE(program->Log().find("putting through wl_shm buffers of the kit's own"),
             std::string::npos)
       << program->Log();
   // Told without making a renderer (which loads and starts Mesa's rasterizer only to hear that

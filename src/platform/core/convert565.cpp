@@ -127,21 +127,6 @@ PixelRect WholeWindow(const ScreenPlace& place) {
   return {0, 0, place.windowWidth, place.windowHeight};
 }
 
-namespace {
-
-PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
-  int left = std::max(a.left, b.left), top = std::max(a.top, b.top);
-  int right = std::min(a.left + a.width, b.left + b.width);
-  int bottom = std::min(a.top + a.height, b.top + b.height);
-  return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
-}
-
-bool IsEmpty(const PixelRect& r) {
-  return r.width <= 0 || r.height <= 0;
-}
-
-}  // namespace
-
 WindowParts PartsOf(const ScreenPlace& place, int screenWidth, int screenHeight,
                     const PixelRect& window) {
   WindowParts parts = {};

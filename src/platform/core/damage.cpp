@@ -13,23 +13,19 @@ constexpr long long kRectCost = 4096;
 // Rectangles kept while the rows are joined; past this the closest two are merged.
 constexpr int kWorkingRects = 64;
 
+// A rectangle being grown over the damage's rows, and the pixels of its rows' spans.
 struct Band {
-  int left, right, top, bottom;  // right and bottom exclusive
-  long long spans;               // pixels of its rows' spans
+  PixelRect rect;
+  long long spans;
 };
 
-long long Area(const Band& b) {
-  return static_cast<long long>(b.right - b.left) * (b.bottom - b.top);
-}
-
-Band Union(const Band& a, const Band& b) {
-  return {std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top),
-          std::max(a.bottom, b.bottom), a.spans + b.spans};
+Band Joined(const Band& a, const Band& b) {
+  return {Union(a.rect, b.rect), a.spans + b.spans};
 }
 
 // Pixels that merging two rectangles would put without need.
 long long MergeWaste(const Band& a, const Band& b) {
-  return Area(Union(a, b)) - Area(a) - Area(b);
+  return Area(Union(a.rect, b.rect)) - Area(a.rect) - Area(b.rect);
 }
 
 // Merges the neighbouring pair (in order from the top) that wastes least, until `count` <= `most`.
@@ -45,7 +41,7 @@ void MergeDownTo(Band* bands, int& count, int most) {
         bestWaste = waste;
       }
     }
-    bands[best] = Union(bands[best], bands[best + 1]);
+    bands[best] = Joined(bands[best], bands[best + 1]);
     std::copy(bands + best + 2, bands + count, bands + best + 1);
     count--;
   }
@@ -86,8 +82,7 @@ void AddDamage(Damage& damage, std::int64_t x1, std::int64_t y1, std::int64_t x2
 }
 
 void AddDamage(Damage& damage, const PixelRect& rect) {
-  AddDamage(damage, rect.left, rect.top, std::int64_t{rect.left} + rect.width,
-            std::int64_t{rect.top} + rect.height);
+  AddDamage(damage, rect.left, rect.top, RightOf(rect), BottomOf(rect));
 }
 
 void AddDamage(Damage& damage, const RectList& rects) {
@@ -107,13 +102,13 @@ void DamageRects(const Damage& damage, RectList& rects) {
   for (int y = damage.top; y < damage.bottom; y++) {
     int left = damage.left[y], right = damage.right[y];
     if (left >= right) continue;
-    Band row = {left, right, y, y + 1, right - left};
+    Band row = {{left, y, right - left, 1}, right - left};
     if (count > 0) {
       // Grown over the rows in between and this row's span: worth it while all it puts beyond
       // its rows' spans costs less than a rectangle of its own.
       Band& last = bands[count - 1];
-      Band grown = Union(last, row);
-      if (Area(grown) - grown.spans <= kRectCost) {
+      Band grown = Joined(last, row);
+      if (Area(grown.rect) - grown.spans <= kRectCost) {
         last = grown;
         continue;
       }
@@ -123,8 +118,6 @@ void DamageRects(const Damage& damage, RectList& rects) {
   }
   MergeDownTo(bands, count, kMaxRects);
   rects.count = count;
-  for (int i = 0; i < count; i++) {
-    const Band& b = bands[i];
-    rects.rects[i] = {b.left, b.top, b.right - b.left, b.bottom - b.top};
-  }
+  for (int i = 0; i < count; i++)
+    rects.rects[i] = bands[i].rect;
 }

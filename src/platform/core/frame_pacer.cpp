@@ -14,22 +14,22 @@ constexpr double kLongestPacedInterval = 1.0 / 58.0;
 
 }  // namespace
 
-void PacerStart(FramePacer& pacer, const double (&presentEnds)[kPacerProbeFrames]) {
+void PacerStart(FramePacer& pacer, const double (&putEnds)[kPacerProbeFrames]) {
   double intervals[kPacerProbeFrames - 1];
   for (int i = 1; i < kPacerProbeFrames; i++)
-    intervals[i - 1] = presentEnds[i] - presentEnds[i - 1];
+    intervals[i - 1] = putEnds[i] - putEnds[i - 1];
   std::sort(intervals, intervals + kPacerProbeFrames - 1);
   double median = intervals[(kPacerProbeFrames - 1) / 2];
   pacer = FramePacer{};
   pacer.followDisplay = median >= kShortestPacedInterval && median <= kLongestPacedInterval;
   pacer.resetDeadline = true;
-  Log("pacing: the first frame's presents came every %.2f ms; %s", median * 1000,
+  Log("pacing: the first frame's puts came every %.2f ms; %s", median * 1000,
       pacer.followDisplay ? "following the display's refresh" : "keeping our own 60 Hz clock");
 }
 
 void PacerReset(FramePacer& pacer) {
   pacer.resetDeadline = true;
-  pacer.lastPresentEnd = 0;
+  pacer.lastPutEnd = 0;
   pacer.sampleFrames = 0;
   pacer.sampleSeconds = 0;
 }
@@ -46,31 +46,31 @@ double PacerFrameDue(FramePacer& pacer, double now) {
 
 double PacerSkippedFrameDue(FramePacer& pacer, double now) {
   if (pacer.followDisplay) {
-    // The refresh after the last present is when this frame would have been shown; and the time
-    // from there to the next present spans frames not shown, so it does not measure the refresh.
-    if (pacer.lastPresentEnd != 0) {
-      pacer.deadline = pacer.lastPresentEnd + kFrameSeconds;
+    // The refresh after the last put is when this frame would have been shown; and the time
+    // from there to the next put spans frames not shown, so it does not measure the refresh.
+    if (pacer.lastPutEnd != 0) {
+      pacer.deadline = pacer.lastPutEnd + kFrameSeconds;
       pacer.resetDeadline = false;
     }
-    pacer.lastPresentEnd = 0;
+    pacer.lastPutEnd = 0;
   }
   return PacerFrameDue(pacer, now);
 }
 
-void PacerPresented(FramePacer& pacer, double endedAt) {
-  if (pacer.followDisplay && pacer.lastPresentEnd != 0) {
-    pacer.sampleSeconds += endedAt - pacer.lastPresentEnd;
+void PacerPut(FramePacer& pacer, double endedAt) {
+  if (pacer.followDisplay && pacer.lastPutEnd != 0) {
+    pacer.sampleSeconds += endedAt - pacer.lastPutEnd;
     if (++pacer.sampleFrames == kSampleFrames) {
       double interval = pacer.sampleSeconds / pacer.sampleFrames;
       if (interval < kShortestPacedInterval) {
         // The refresh was not real after all.
         pacer.followDisplay = false;
         pacer.resetDeadline = true;
-        Log("pacing: presents came every %.2f ms; keeping our own 60 Hz clock", interval * 1000);
+        Log("pacing: puts came every %.2f ms; keeping our own 60 Hz clock", interval * 1000);
       }
       pacer.sampleFrames = 0;
       pacer.sampleSeconds = 0;
     }
   }
-  pacer.lastPresentEnd = endedAt;
+  pacer.lastPutEnd = endedAt;
 }

@@ -44,7 +44,7 @@ void ForgetWhatIsUnshown() {
 
 // Puts the rectangles, and keeps the book: what reached the window is what the back buffer holds.
 bool Put(KitCore& core, const RectList& rects, bool followDisplay) {
-  bool reached = BackendPresent(core.back, core.place, rects, followDisplay);
+  bool reached = BackendPut(core.back, core.place, rects, followDisplay);
   if (reached) {
     ForgetWhatIsUnshown();
     Books().windowLost = false;
@@ -103,26 +103,26 @@ void HoldWhilePaused() {
 // The first frame is shown kPacerProbeFrames times, and the times those presents return decide
 // whether the display paces: the window shows the program's first picture at once, instead of
 // blank frames while the display is measured.
-void ShowFirstFrameMeasuringTheDisplay(KitCore& core, const RectList& put) {
-  double presentEnds[kPacerProbeFrames];
+void PutFirstFrameMeasuringTheDisplay(KitCore& core, const RectList& put) {
+  double putEnds[kPacerProbeFrames];
   for (int i = 0; i < kPacerProbeFrames; i++) {
     Put(core, put, true);
-    presentEnds[i] = BackendNow();
+    putEnds[i] = BackendNow();
     if (i == 0) Log("first frame shown");
   }
   TellOfRefusedSprites();
-  PacerStart(Books().pacer, presentEnds);
+  PacerStart(Books().pacer, putEnds);
 }
 
 // Every later frame: shown when the pacer says, or at the display's refresh.
-void ShowPacedFrame(KitCore& core, const RectList& put) {
+void PutPacedFrame(KitCore& core, const RectList& put) {
   bool followDisplay = Books().pacer.followDisplay && !Books().unpaced;
   if (!followDisplay && !Books().unpaced) {
     double now = BackendNow(), due = PacerFrameDue(Books().pacer, now);
     if (due > now) BackendSleepUntil(due);
   }
   Put(core, put, followDisplay);
-  PacerPresented(Books().pacer, BackendNow());
+  PacerPut(Books().pacer, BackendNow());
 }
 
 // A frame the same as the last one shown is not shown again (the window still shows it), but it
@@ -268,9 +268,9 @@ void KitPresent() {
     RectList put;
     WhatToPut(core, drawn, leftBefore, put);
     if (core.presents == 0) {
-      ShowFirstFrameMeasuringTheDisplay(core, put);
+      PutFirstFrameMeasuringTheDisplay(core, put);
     } else {
-      ShowPacedFrame(core, put);
+      PutPacedFrame(core, put);
     }
   }
   core.presents++;

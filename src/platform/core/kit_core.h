@@ -95,8 +95,8 @@ bool BackendWaitForEvent();
 // the frames at 60 a second. Of the core it calls Log alone. False where the rectangles did not
 // reach the window (the compositor holds every buffer, the window's size has changed since the
 // kit last said so): the core then puts them with the next frame.
-bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
-                    bool followDisplay);
+bool BackendPut(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                bool followDisplay);
 // Seconds on a steady clock of the kit's, and a wait until a time on it.
 double BackendNow();
 void BackendSleepUntil(double seconds);

@@ -25,9 +25,8 @@ struct DrawCall {
   enum Kind : std::int32_t { Clear, Rect, Line, Sprite } kind;
   std::int32_t x1, y1, x2, y2;
   ColorValue color;
-  std::int32_t detail;                    // Rect: filled; Line: thickness; Sprite: the colour key
-  std::int32_t left, top, right, bottom;  // the screen pixels it may write, right and bottom
-                                          // exclusive; none where left >= right
+  std::int32_t detail;  // Rect: filled; Line: thickness; Sprite: the colour key
+  PixelRect box;        // the screen pixels it may write
 
   bool Same(const DrawCall& other) const {
     return kind == other.kind && x1 == other.x1 && y1 == other.y1 && x2 == other.x2 &&
@@ -104,14 +103,11 @@ void Bound(DrawCall& call) {
   y1 = std::max<std::int64_t>(y1, 0);
   x2 = std::min<std::int64_t>(x2, Back().width);
   y2 = std::min<std::int64_t>(y2, Back().height);
-  call.left = static_cast<std::int32_t>(x1);
-  call.top = static_cast<std::int32_t>(y1);
-  call.right = static_cast<std::int32_t>(std::max(x1, x2));
-  call.bottom = static_cast<std::int32_t>(std::max(y1, y2));
+  call.box = BetweenEdges(x1, y1, std::max(x1, x2), std::max(y1, y2));
 }
 
 void AddCallDamage(Damage& damage, const DrawCall& call) {
-  AddDamage(damage, call.left, call.top, call.right, call.bottom);
+  AddDamage(damage, call.box);
 }
 
 // Where one call made in place of another may write other pixels: where either writes, but for a
@@ -129,18 +125,14 @@ void AddChangeDamage(Damage& damage, const DrawCall& was, const DrawCall& now) {
   // Each covers the rows from the foot y1 to its own end y2, inclusive.
   int low = std::min(was.y2, now.y2), high = std::max(was.y2, now.y2);
   if (was.y1 >= high) {
-    AddDamage(damage, now.left, low, now.right, high);
+    AddDamage(damage, now.box.left, low, RightOf(now.box), high);
   } else if (was.y1 <= low) {
-    AddDamage(damage, now.left, std::int64_t{low} + 1, now.right, std::int64_t{high} + 1);
+    AddDamage(damage, now.box.left, std::int64_t{low} + 1, RightOf(now.box),
+              std::int64_t{high} + 1);
   } else {
     AddCallDamage(damage, was);
     AddCallDamage(damage, now);
   }
-}
-
-bool Touches(const DrawCall& call, const PixelRect& clip) {
-  return call.left < clip.left + clip.width && clip.left < call.right &&
-         call.top < clip.top + clip.height && clip.top < call.bottom;
 }
 
 // Sprites drawn over one another (grass poured at one spot piles up in one column): the rows of
@@ -182,9 +174,10 @@ void FindHiddenRows(const DrawCall* calls, int count, const PixelRect& clip) {
   const Surface565& back = Back();
   std::fill(hiddenAt, hiddenAt + count, -1);
   if (back.width > kCoverWords * 64) return;
-  int left = std::max(clip.left, 0), right = std::min(clip.left + clip.width, back.width);
-  int top = std::max(clip.top, 0), bottom = std::min(clip.top + clip.height, back.height);
-  if (left >= right || top >= bottom) return;
+  PixelRect area = Intersection(clip, {0, 0, back.width, back.height});
+  if (IsEmpty(area)) return;
+  int left = area.left, right = area.left + area.width;
+  int top = area.top, bottom = area.top + area.height;
   for (int y = top; y < bottom; y++)
     std::fill(coverage[y] + (left >> 6), coverage[y] + ((right - 1) >> 6) + 2, 0);
   int used = 0;  // words of hiddenRows taken
@@ -193,7 +186,7 @@ void FindHiddenRows(const DrawCall* calls, int count, const PixelRect& clip) {
   };
   for (int i = count - 1; i >= 0; i--) {
     const DrawCall& call = calls[i];
-    if (call.kind != DrawCall::Sprite || call.detail == 0 || !Touches(call, clip)) continue;
+    if (call.kind != DrawCall::Sprite || call.detail == 0 || !Overlaps(call.box, clip)) continue;
     const Sprite565& sprite = sprites[call.x2];
     int words = (sprite.image.height + 63) / 64;
     if (used + words > kHiddenBits / 64) break;  // the earlier ones are drawn whole
@@ -202,8 +195,8 @@ void FindHiddenRows(const DrawCall* calls, int count, const PixelRect& clip) {
     used += words;
     // Unclamped where the sprite lies inside the clip across, as it mostly does.
     bool across = call.x1 >= left && std::int64_t{call.x1} + sprite.image.width <= right;
-    int firstRow = std::max(top, call.top) - call.y1,
-        endRow = std::min(bottom, call.bottom) - call.y1;
+    int firstRow = std::max(top, call.box.top) - call.y1,
+        endRow = std::min(bottom, call.box.top + call.box.height) - call.y1;
     std::uint64_t word = 0;
     if (across && !sprite.rowMasks.empty()) {
       // A creature: each row's span and runs are one mask across at most two words, and its
@@ -261,7 +254,7 @@ void DrawCalls(const DrawCall* calls, int count, const PixelRect& clip) {
     if (CoversTheScreen(call)) clearPending = false;
     if (clearPending) FillRect565(back, clip, 0, 0, back.width, back.height, 0);
     clearPending = false;
-    if (!Touches(call, clip)) continue;
+    if (!Overlaps(call.box, clip)) continue;
     auto color = static_cast<std::uint16_t>(call.color);
     switch (call.kind) {
       case DrawCall::Rect:
@@ -422,7 +415,7 @@ void ForgetDrawnFrames() {
 }
 
 int KitClearScreen() {
-  Record({DrawCall::Clear, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Record({DrawCall::Clear, 0, 0, 0, 0, 0, 0, {}});
   return 0;
 }
 
@@ -431,16 +424,16 @@ ColorValue KitMakeColor(int red, int green, int blue) {
 }
 
 void KitDrawRect(int x1, int y1, int x2, int y2, ColorValue color, bool filled) {
-  Record({DrawCall::Rect, x1, y1, x2, y2, color, filled ? 1 : 0, 0, 0, 0, 0});
+  Record({DrawCall::Rect, x1, y1, x2, y2, color, filled ? 1 : 0, {}});
 }
 
 void KitDrawLine(int x1, int y1, int x2, int y2, ColorValue color, int thickness) {
-  Record({DrawCall::Line, x1, y1, x2, y2, color, thickness, 0, 0, 0, 0});
+  Record({DrawCall::Line, x1, y1, x2, y2, color, thickness, {}});
 }
 
 void KitDrawSprite(int x, int y, SpriteHandle sprite, bool colorKey) {
   if (sprite < 0 || sprite >= static_cast<int>(sprites.size())) return;
-  Record({DrawCall::Sprite, x, y, sprite, 0, 0, colorKey ? 1 : 0, 0, 0, 0, 0});
+  Record({DrawCall::Sprite, x, y, sprite, 0, 0, colorKey ? 1 : 0, {}});
 }
 SpriteHandle KitLoadSprite(const char* fileName) {
   Rgb565Image image;

@@ -252,15 +252,16 @@ PixelRect OverlayLineExtent(const OverlayText& lines, int row, int fromByte, int
 
 void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRect& clip) {
   if (current.face == nullptr) return;
-  int clipRight = std::min(clip.left + clip.width, back.width);
-  int clipBottom = std::min(clip.top + clip.height, back.height);
-  int clipLeft = std::max(clip.left, 0);
-  int firstRow = std::max(clip.top, 0) / kOverlayLineHeight;
+  PixelRect area = Intersection(clip, {0, 0, back.width, back.height});
+  if (IsEmpty(area)) return;
+  int clipLeft = area.left, clipRight = area.left + area.width;
+  int clipBottom = area.top + area.height;
+  int firstRow = area.top / kOverlayLineHeight;
   for (int row = firstRow; row < lines.count; row++) {
     const OverlayLine& line = OverlayRow(lines, row);
     int lineTop = row * kOverlayLineHeight;
     if (lineTop >= clipBottom) break;
-    int bandTop = std::max(lineTop, clip.top);
+    int bandTop = std::max(lineTop, area.top);
     int bandEnd = std::min(lineTop + kOverlayLineHeight, clipBottom);
     int pen = 0;
     char32_t codepoint = 0;

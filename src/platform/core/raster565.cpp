@@ -7,12 +7,22 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// The clip cut to the surface.
+PixelRect Within(const Surface565& surface, const PixelRect& clip) {
+  return Intersection(clip, {0, 0, surface.width, surface.height});
+}
+
+}  // namespace
+
 void FillRect565(Surface565& surface, const PixelRect& clip, std::int64_t x1, std::int64_t y1,
                  std::int64_t x2, std::int64_t y2, std::uint16_t color) {
-  x1 = std::max<std::int64_t>({x1, 0, clip.left});
-  y1 = std::max<std::int64_t>({y1, 0, clip.top});
-  x2 = std::min<std::int64_t>({x2, surface.width, std::int64_t{clip.left} + clip.width});
-  y2 = std::min<std::int64_t>({y2, surface.height, std::int64_t{clip.top} + clip.height});
+  PixelRect bounds = Within(surface, clip);
+  x1 = std::max<std::int64_t>(x1, bounds.left);
+  y1 = std::max<std::int64_t>(y1, bounds.top);
+  x2 = std::min(x2, RightOf(bounds));
+  y2 = std::min(y2, BottomOf(bounds));
   if (x1 >= x2) return;
   if (x2 - x1 == 1) {  // an upright line, such as a stem: one pixel a row
     for (std::int64_t y = y1; y < y2; y++)
@@ -67,29 +77,16 @@ bool ClipLine(double& x1, double& y1, double& x2, double& y2, double lowX, doubl
 
 namespace {
 
-// The clip cut to the surface, with its right and bottom edges exclusive.
-struct Bounds {
-  int left, top, right, bottom;
-};
-
-Bounds Within(const Surface565& surface, const PixelRect& clip) {
-  return {
-      std::max(clip.left, 0), std::max(clip.top, 0),
-      static_cast<int>(std::min<std::int64_t>(std::int64_t{clip.left} + clip.width, surface.width)),
-      static_cast<int>(
-          std::min<std::int64_t>(std::int64_t{clip.top} + clip.height, surface.height))};
-}
-
-void PutPixel(Surface565& surface, const Bounds& bounds, std::int64_t x, std::int64_t y,
+void PutPixel(Surface565& surface, const PixelRect& bounds, std::int64_t x, std::int64_t y,
               std::uint16_t color) {
-  if (x >= bounds.left && y >= bounds.top && x < bounds.right && y < bounds.bottom) {
+  if (x >= bounds.left && y >= bounds.top && x < RightOf(bounds) && y < BottomOf(bounds)) {
     surface.pixels[y * surface.pitch + x] = color;
   }
 }
 
 // Bresenham between two points already near the surface (at most a screen's size apart on each
 // axis); where it steps depends on the end points alone, so a clip only leaves pixels out.
-void ThinLine(Surface565& surface, const Bounds& bounds, std::int64_t x1, std::int64_t y1,
+void ThinLine(Surface565& surface, const PixelRect& bounds, std::int64_t x1, std::int64_t y1,
               std::int64_t x2, std::int64_t y2, std::uint16_t color) {
   std::int64_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
   int stepX = x1 < x2 ? 1 : -1, stepY = y1 < y2 ? 1 : -1;
@@ -133,7 +130,7 @@ void DrawLine565(Surface565& surface, const PixelRect& clip, int x1, int y1, int
   std::int64_t across = steep ? surface.width : surface.height;
   std::int64_t first = std::max<std::int64_t>(-spread, -high);
   std::int64_t last = std::min<std::int64_t>(thickness - 1 - spread, across - 1 - low);
-  Bounds bounds = Within(surface, clip);
+  PixelRect bounds = Within(surface, clip);
   for (std::int64_t offset = first; offset <= last; offset++) {
     std::int64_t ox = steep ? offset : 0, oy = steep ? 0 : offset;
     ThinLine(surface, bounds, std::llround(ax) + ox, std::llround(ay) + oy, std::llround(bx) + ox,
@@ -213,11 +210,11 @@ template <typename Copy>
 void ForEachSpan(Surface565& surface, const PixelRect& clip, int x, int y, const Sprite565& sprite,
                  bool colorKey, Copy copy, HiddenRows hidden = {nullptr}) {
   const Rgb565Image& image = sprite.image;
-  Bounds bounds = Within(surface, clip);
+  PixelRect bounds = Within(surface, clip);
   std::int64_t left = std::max<std::int64_t>(x, bounds.left);
   std::int64_t top = std::max<std::int64_t>(y, bounds.top);
-  std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + image.width, bounds.right);
-  std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + image.height, bounds.bottom);
+  std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + image.width, RightOf(bounds));
+  std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + image.height, BottomOf(bounds));
   if (left >= right || top >= bottom) return;
   if (colorKey && left == x && right == std::int64_t{x} + image.width) {
     // Wholly inside across: every run of the rows drawn is copied as it is, unclamped; the rows

@@ -63,7 +63,7 @@ bool BackendWaitForEvent() {
   return false;  // nothing will ever come
 }
 
-bool BackendPresent(const Surface565&, const ScreenPlace&, const RectList&, bool) {
+bool BackendPut(const Surface565&, const ScreenPlace&, const RectList&, bool) {
   return true;  // nothing to put it on
 }
 

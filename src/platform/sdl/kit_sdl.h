@@ -12,14 +12,14 @@ namespace sdlkit {
 
 // How frames reach the window: SDL's renderer (where the GPU draws), or the window surface that
 // the kit writes itself (MIT-SHM on X11), where a renderer would only rasterize on the CPU.
-enum class PresentPath { Renderer, WindowSurface, WaylandShm };
+enum class PutPath { Renderer, WindowSurface, WaylandShm };
 
 struct State {
   int lockFd = -1;
   bool wayland = false;  // SDL's Wayland backend: the compositor gives focus, scale and pointer
 
   SDL_Window* window = nullptr;
-  PresentPath path = PresentPath::Renderer;
+  PutPath path = PutPath::Renderer;
   SDL_Renderer* renderer = nullptr;  // Renderer path only
   SDL_Texture* screenTexture = nullptr;
   bool vsync = false;        // the renderer is asked to wait for the refresh
@@ -45,7 +45,7 @@ bool MakeWindowIcon();
 void WindowPixels(int& width, int& height, int& scale);
 
 bool OpenWaylandShm();
-// Puts the window's rectangles (BackendPresent's); false where the compositor holds every buffer
+// Puts the window's rectangles (BackendPut's); false where the compositor holds every buffer
 // or the window has another size than `place` was made for.
 bool PutWaylandShm(const Format32& convert, const Surface565& back, const ScreenPlace& place,
                    const RectList& rects);
@@ -54,8 +54,8 @@ bool PutWaylandShm(const Format32& convert, const Surface565& back, const Screen
 void CommitWaylandSurface();
 void CloseWaylandShm();
 
-// Chooses and sets up the present path, and logs which and why; false if neither can be had.
-bool ChoosePresentPath();
+// Chooses and sets up the put path, and logs which and why; false if neither can be had.
+bool ChoosePutPath();
 // The window's size in device pixels, to the core, which places the screen in it.
 void ReportWindowSize();
 // Whether the window is `width` x `height` as the core was last told; where it is not, nothing is

@@ -31,10 +31,10 @@ std::uint32_t KitTestShownPixel(int x, int y) {
   return (static_cast<std::uint32_t>(r) << 16) | (g << 8) | b;
 }
 
-bool KitTestPresentsThroughRenderer() {
-  return sdlkit::Kit().path == sdlkit::PresentPath::Renderer;
+bool KitTestPutsThroughRenderer() {
+  return sdlkit::Kit().path == sdlkit::PutPath::Renderer;
 }
 
 bool KitTestVsync() {
-  return sdlkit::Kit().path == sdlkit::PresentPath::Renderer && sdlkit::Kit().vsync;
+  return sdlkit::Kit().path == sdlkit::PutPath::Renderer && sdlkit::Kit().vsync;
 }

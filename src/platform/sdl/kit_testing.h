@@ -10,9 +10,9 @@ void KitTestSetPacing(bool on);
 // On: frames that repeat the last one shown are shown all the same, for comparing.
 void KitTestShowEveryFrame(bool on);
 // What the window shows at device pixel x, y, as 0xRRGGBB (0 outside it): read back from the
-// window surface, which on drivers without a window system both present paths end in.
+// window surface, which on drivers without a window system both put paths end in.
 std::uint32_t KitTestShownPixel(int x, int y);
 // True while frames go through SDL's renderer rather than the window surface.
-bool KitTestPresentsThroughRenderer();
+bool KitTestPutsThroughRenderer();
 // True while the renderer is asked to wait for the display's refresh.
 bool KitTestVsync();

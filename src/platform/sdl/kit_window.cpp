@@ -101,7 +101,7 @@ bool CreateDrawingSurface(Surface565& back) {
   }
   back = {static_cast<std::uint16_t*>(kit.back->pixels), kit.back->w, kit.back->h,
           kit.back->pitch / 2};
-  return ChoosePresentPath();
+  return ChoosePutPath();
 }
 
 // Shows the window and asks for the focus, then believes the window system about whether it got
@@ -171,7 +171,7 @@ void HandleEvent(const SDL_Event& event) {
   // A change of the window's state comes with a configure SDL has acknowledged and decorations
   // redrawn on subsurfaces: both wait for the window's own surface to be committed, which a
   // skipped frame does not do.
-  if (Kit().path == PresentPath::WaylandShm) CommitWaylandSurface();
+  if (Kit().path == PutPath::WaylandShm) CommitWaylandSurface();
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ bool BackendWaitForEvent() {
   return true;
 }
 
-bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
-                    bool followDisplay) {
+bool BackendPut(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                bool followDisplay) {
   webkit::PutRects(back, place, rects);
   // The browser shows the canvas at its next animation frame; where those come at 60 Hz they
   // pace the program, and elsewhere the pacer's own clock does, between them. Either way the

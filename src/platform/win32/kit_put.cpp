@@ -68,8 +68,8 @@ void BackendSleepUntil(double seconds) {
   }
 }
 
-bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
-                    bool followDisplay) {
+bool BackendPut(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                bool followDisplay) {
   winkit::State& kit = winkit::Kit();
   if (followDisplay) WaitForCompositor();
   if (kit.window == nullptr) return false;

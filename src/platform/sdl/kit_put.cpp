@@ -180,7 +180,7 @@ const char* AskedForPath(bool& surface) {
 
 }  // namespace
 
-bool ChoosePresentPath() {
+bool ChoosePutPath() {
   State& kit = Kit();
   char renderer[256] = "";
   bool surface = false;
@@ -197,12 +197,12 @@ bool ChoosePresentPath() {
   if (surface && kit.wayland) {
     // SDL has no window surface for Wayland: the kit's own shared-memory buffers take its place.
     if (OpenWaylandShm()) {
-      kit.path = PresentPath::WaylandShm;
+      kit.path = PutPath::WaylandShm;
       // SDL's Wayland windows always load EGL and make an EGL surface nothing here draws on:
       // releasing it unloads Mesa's EGL and DRI driver (LLVM stays: it is never unloaded).
       SDL_GL_UnloadLibrary();
       kit.convert = {16, 8, 0, 0};
-      Log("presenting through wl_shm buffers of the kit's own, converted by the kit: %s%s",
+      Log("putting through wl_shm buffers of the kit's own, converted by the kit: %s%s",
           asked != nullptr ? "SDL_FRAMEBUFFER_ACCELERATION=" : "no GPU would draw: ",
           asked != nullptr ? asked : renderer);
       return true;
@@ -210,8 +210,8 @@ bool ChoosePresentPath() {
     Log("no wl_shm buffers; falling back to SDL's renderer");
   } else if (surface) {
     if (WindowSurface() != nullptr) {
-      kit.path = PresentPath::WindowSurface;
-      Log("presenting through the window surface (%s), converted by the kit: %s%s",
+      kit.path = PutPath::WindowSurface;
+      Log("putting through the window surface (%s), converted by the kit: %s%s",
           SDL_GetPixelFormatName(kit.surfaceFormat),
           asked != nullptr ? "SDL_FRAMEBUFFER_ACCELERATION=" : "no GPU would draw: ",
           asked != nullptr ? asked : renderer);
@@ -222,8 +222,8 @@ bool ChoosePresentPath() {
   bool software = false;
   if (kit.renderer == nullptr && !CreateRenderer(software, renderer, sizeof renderer)) return false;
   if (!CreateScreenTexture()) return false;
-  kit.path = PresentPath::Renderer;
-  Log("presenting through SDL's renderer: %s%s%s", renderer,
+  kit.path = PutPath::Renderer;
+  Log("putting through SDL's renderer: %s%s%s", renderer,
       asked != nullptr ? ", SDL_FRAMEBUFFER_ACCELERATION=" : "", asked != nullptr ? asked : "");
   return true;
 }
@@ -291,15 +291,15 @@ void BackendSleepUntil(double seconds) {
       std::chrono::duration_cast<sdlkit::Clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
-bool BackendPresent(const Surface565& back, const ScreenPlace& place, const RectList& rects,
-                    bool followDisplay) {
+bool BackendPut(const Surface565& back, const ScreenPlace& place, const RectList& rects,
+                bool followDisplay) {
   sdlkit::State& kit = sdlkit::Kit();
   switch (kit.path) {
-    case sdlkit::PresentPath::WaylandShm:
+    case sdlkit::PutPath::WaylandShm:
       return sdlkit::PutWaylandShm(kit.convert, back, place, rects);
-    case sdlkit::PresentPath::WindowSurface:
+    case sdlkit::PutPath::WindowSurface:
       return sdlkit::PutOnWindowSurface(back, place, rects);
-    case sdlkit::PresentPath::Renderer:
+    case sdlkit::PutPath::Renderer:
       break;
   }
   // Vsync only while the display paces: elsewhere a present that waits for a 50 Hz refresh would
