@@ -55,22 +55,24 @@ bool PouringDogs(int f) {
   return full && f >= 310 && f < 670;
 }
 
-}  // namespace
-
-KitPointer KitReadPointer() {
+KitPointer ScriptedPointer() {
   int f = Frame();
   if (ChoosingDogs(f)) return {60, 20};
   if (PouringGrass(f) || PouringDogs(f)) return {40 + (f * 53) % 560, 60 + (f * 29) % 300};
   return {320, 200};
 }
 
-int KitReadButtons() {
+int ScriptedButtons() {
   int f = Frame();
   if (ChoosingDogs(f)) return f < 305 ? kButtonLeft : 0;
   return f >= 10 ? kButtonLeft : 0;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
+  backend::pointer = ScriptedPointer;
+  backend::buttons = ScriptedButtons;
   if (argc != 4 || (std::strcmp(argv[2], "pouring") != 0 && std::strcmp(argv[2], "full") != 0)) {
     std::fprintf(stderr, "usage: frame_parts <sprite-dir> <pouring|full> <measured frames>\n");
     return 2;

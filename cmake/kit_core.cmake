@@ -18,8 +18,12 @@ add_library(kit_core OBJECT
   src/platform/core/overlay_glyphs.cpp
   src/platform/core/overlay_text.cpp
   src/platform/core/raster565.cpp
+  src/platform/core/replay_file.cpp
+  src/platform/core/replay_session.cpp
   src/platform/core/sprite_file.cpp)
 target_include_directories(kit_core PUBLIC src)
+# What --version says, and what a recording names as the program that made it.
+target_compile_definitions(kit_core PRIVATE QUILLOMARSH_VERSION="${PROJECT_VERSION}")
 # The page's conversion to the canvas's pixels and its drawing in WebAssembly's 128-bit vectors,
 # which every browser the page supports has: Chrome and Edge since 91, Firefox since 89, Safari
 # (macOS and iOS) since 16.4.

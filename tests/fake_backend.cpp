@@ -38,8 +38,66 @@ std::vector<std::string> logFolders;
 std::string stateFolder;
 std::string dataFolder;
 std::vector<std::string> toldUser;
+std::function<KitPointer()> pointer = [] { return KitPointer{0, 0}; };
+std::function<int()> buttons = [] { return 0; };
+std::vector<std::string> commandLine;
+std::string writtenOut;
+std::map<std::string, std::vector<unsigned char>> files;
+bool recordingOpen = false;
+std::vector<unsigned char> recording;
+std::size_t recordingRoom = SIZE_MAX;
+int recordingWrites = 0;
+bool tellOnStderr = false;
+std::function<void()> onPoll = [] {};
 
 }  // namespace backend
+
+KitPointer BackendReadPointer() {
+  return backend::pointer();
+}
+
+int BackendReadButtons() {
+  return backend::buttons();
+}
+
+void BackendCommandLine(int& count, const char* const*& words) {
+  static std::vector<const char*> pointers;
+  pointers.clear();
+  for (const std::string& word : backend::commandLine)
+    pointers.push_back(word.c_str());
+  count = static_cast<int>(pointers.size());
+  words = pointers.data();
+}
+
+void BackendWriteOut(const char* text) {
+  backend::writtenOut += text;
+  if (backend::tellOnStderr) std::fprintf(stderr, "%s", text);
+}
+
+bool BackendOpenRecording(const char* path, char* why, std::size_t whySize) {
+  if (std::string(path).find("/nosuch/") != std::string::npos) {
+    std::snprintf(why, whySize, "No such file or directory");
+    return false;
+  }
+  backend::recording.clear();
+  backend::recordingOpen = true;
+  return true;
+}
+
+bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
+                           std::size_t whySize) {
+  backend::recordingWrites++;
+  if (backend::recording.size() + size > backend::recordingRoom) {
+    std::snprintf(why, whySize, "No space left on device");
+    return false;
+  }
+  backend::recording.insert(backend::recording.end(), bytes, bytes + size);
+  return true;
+}
+
+void BackendCloseRecording() {
+  backend::recordingOpen = false;
+}
 
 extern const char kLogLineEnd[] = "\n";
 
@@ -60,6 +118,7 @@ bool BackendUserStateFolder(char* folder, std::size_t size) {
 
 void BackendTellUser(const char* line) {
   backend::toldUser.emplace_back(line);
+  if (backend::tellOnStderr) std::fprintf(stderr, "%s\n", line);
 }
 
 bool BackendInstalledDataFolder(char* folder, std::size_t size) {
@@ -76,7 +135,9 @@ void BackendCloseLogFile() {
   backend::logFileOpen = false;
 }
 
-void BackendPollEvents() {}
+void BackendPollEvents() {
+  backend::onPoll();
+}
 
 bool BackendWaitForEvent() {
   backend::waits++;
@@ -151,12 +212,16 @@ void BackendReleaseSingleCopy() {
 // A JPEG of the picture backend::spriteFile made, which the core then decodes: at the best
 // quality, with colour at full resolution, so that it decodes to nearly the same pixels. A
 // picture without pixels gets a frame header saying so.
-SpriteFileRead BackendReadSpriteFile(const char* path, long, std::vector<unsigned char>& bytes,
-                                     long long&, char* detail, std::size_t detailSize) {
+FileRead BackendReadFile(const char* path, long, std::vector<unsigned char>& bytes, long long&,
+                         char* detail, std::size_t detailSize) {
+  if (auto file = backend::files.find(path); file != backend::files.end()) {
+    bytes = file->second;
+    return bytes.empty() ? FileRead::Empty : FileRead::Read;
+  }
   Rgb565Image picture;
   if (!backend::spriteFile(path, picture)) {
     std::snprintf(detail, detailSize, "No such file or directory");
-    return SpriteFileRead::Missing;
+    return FileRead::Missing;
   }
   int width = std::max(picture.width, 1), height = std::max(picture.height, 1);
   bytes = MakeJpeg(
@@ -177,5 +242,5 @@ SpriteFileRead BackendReadSpriteFile(const char* path, long, std::vector<unsigne
       break;
     }
   }
-  return SpriteFileRead::Read;
+  return FileRead::Read;
 }

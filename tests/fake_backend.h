@@ -2,12 +2,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/core/damage.h"
 #include "platform/core/raster565.h"
 #include "platform/core/rgb565.h"
+#include "platform/kit.h"
 
 namespace backend {
 
@@ -44,5 +46,20 @@ extern std::vector<std::string> logFolders;
 extern std::string stateFolder;
 extern std::string dataFolder;
 extern std::vector<std::string> toldUser;
+// The pointer and buttons the kit reads; the command line; what was written out.
+extern std::function<KitPointer()> pointer;
+extern std::function<int()> buttons;
+extern std::vector<std::string> commandLine;
+extern std::string writtenOut;
+// Files of other bytes than sprites (a replay), by path, read before backend::spriteFile.
+extern std::map<std::string, std::vector<unsigned char>> files;
+// The recording: whether one is open, and its bytes so far; a write fails once it would pass
+// `recordingRoom` bytes (the disk is full), leaving what it held.
+extern bool recordingOpen;
+extern std::vector<unsigned char> recording;
+extern std::size_t recordingRoom;
+extern int recordingWrites;
+extern bool tellOnStderr;             // what the user is told also goes to the error stream
+extern std::function<void()> onPoll;  // each time the core looks for window messages
 
 }  // namespace backend

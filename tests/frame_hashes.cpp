@@ -48,23 +48,25 @@ std::uint64_t Hash(const Surface565& back) {
   return hash;
 }
 
-}  // namespace
-
 // Pours grass across the screen, then picks dogs and pours them, then removes from the top.
-KitPointer KitReadPointer() {
+KitPointer ScriptedPointer() {
   int f = Frame();
   if (f >= 400 && f < 420) return {60, 20};  // the red button
   return {40 + (f * 7) % 560, 60 + (f * 3) % 300};
 }
 
-int KitReadButtons() {
+int ScriptedButtons() {
   int f = Frame();
   bool left = (f >= 10 && f < 300) || (f >= 400 && f < 700);
   bool right = f >= 1100 && f < 1300;
   return (left ? kButtonLeft : 0) | (right ? kButtonRight : 0);
 }
 
+}  // namespace
+
 int main() {
+  backend::pointer = ScriptedPointer;
+  backend::buttons = ScriptedButtons;
   backend::spriteFile = MakeSprite;
   backend::onOpenWindow = [] {
     backend::backBuffer = {pixels, 640, 480, 640};

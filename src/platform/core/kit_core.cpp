@@ -14,6 +14,7 @@
 #include "message_overlay.h"
 #include "overlay_glyphs.h"
 #include "platform/kit.h"
+#include "replay_session.h"
 
 KitCore& Core() {
   static KitCore core = {};
@@ -142,7 +143,7 @@ void SkipUnchangedFrame() {
 void CoreStarted() {
   KitCore& core = Core();
   if (!core.focused) Log("the window did not get the focus at start");
-  SeedKitRandom();
+  StartSession();
   Books().pacer = FramePacer{};
   core.presents = 0;
   Books().windowLost = true;
@@ -250,6 +251,7 @@ void DrawTheFrame(KitCore& core, const OverlayText& messages, RectList& drawn) {
   }
   MessagesDrawn(messages);
   FrameDone();
+  SessionFrameDrawn(back, drawn);
 }
 
 }  // namespace
@@ -274,6 +276,8 @@ void KitPresent() {
     }
   }
   core.presents++;
+  // A replay at its end, or at the first frame that differed: the window closes.
+  if (SessionOver()) core.closed = true;
 }
 
 namespace {
@@ -285,9 +289,11 @@ void ReportStartFailure(const char* reason) {
 }
 
 // Everything KitInit took, released in the reverse order: for KitEnd and for a start-up that
-// fails half-way, so that a retry in the same process starts afresh.
-void ReleaseEverything() {
+// fails half-way, so that a retry in the same process starts afresh. The exit code the session
+// asks for: 1 for a replay that differed.
+int ReleaseEverything() {
   KitCore& core = Core();
+  int code = EndSession();
   BackendShutdown();
   OverlayGlyphsClose();
   FreeSprites();
@@ -298,6 +304,7 @@ void ReleaseEverything() {
   Books().windowLost = true;
   CloseLog();
   BackendReleaseSingleCopy();
+  return code;
 }
 
 }  // namespace
@@ -305,6 +312,14 @@ void ReleaseEverything() {
 int KitInit() {
   KitCore& core = Core();
   if (core.initialised) return 0;
+  switch (ReadCommandLine()) {
+    case StartChoice::Run:
+      break;
+    case StartChoice::Done:
+      std::exit(0);  // nothing was taken yet
+    case StartChoice::Refused:
+      return -1;
+  }
   char note[600] = "";
   SingleCopy copy = BackendTakeSingleCopy(note, sizeof note);
   if (copy == SingleCopy::Refused) {
@@ -320,6 +335,12 @@ int KitInit() {
   if (LogFolder()[0] != '\0')
     Log("the current directory cannot be written: the log is kept in %s", LogFolder());
   if (copy == SingleCopy::Unavailable) Log("running without the single-copy lock: %s", note);
+  if (SessionUnpaced()) Books().unpaced = true;
+  if (!OpenSession()) {
+    Log("start-up failed");
+    ReleaseEverything();
+    return -1;
+  }
   if (!BackendOpenWindow(core.back)) {
     // The window step logged its reason last; whoever started the program is told it too.
     char reason[1024];
@@ -341,6 +362,7 @@ void CoreDisplayLost(const char* what) {
   char line[1200];
   std::snprintf(line, sizeof line, "%s: the display was lost: %s", Settings().title, what);
   BackendTellUser(line);
+  EndSession();
   Log("ended after %llu frames, with exit code %d", Core().presents, kExitDisplayLost);
   CloseLog();
   BackendReleaseSingleCopy();
@@ -351,7 +373,8 @@ void KitEnd() {
   KitCore& core = Core();
   if (core.initialised) {
     Log("shut down after %llu frames", core.presents);
-    ReleaseEverything();
+    // A replay that differed ends the process with 1, once everything is released.
+    if (int code = ReleaseEverything(); code != 0) std::exit(code);
     return;
   }
   CloseLog();

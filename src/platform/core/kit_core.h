@@ -2,8 +2,9 @@
 // each kit writes for it (Backend…, below). The core gives every kit KitInit with its start-up
 // sequence and its clean-up, KitPumpMessages with the pause, KitPresent with the pacing, the
 // frame drawn where it changed and the overlay over it, KitEnd, KitSetDrawTargetBack, the
-// drawing calls, KitLoadSprite with the decoding, KitPrint, KitRandom and the set-up calls; a kit
-// writes KitReadPointer, KitReadButtons and the Backend… calls.
+// drawing calls, KitLoadSprite with the decoding, KitPrint, KitRandom, KitReadPointer and
+// KitReadButtons (recorded, or played from a recording) and the set-up calls; a kit writes the
+// Backend… calls.
 #pragma once
 
 #include <cstddef>
@@ -131,7 +132,27 @@ void BackendTellUser(const char* line);
 // directory are looked for; false if it has none.
 bool BackendInstalledDataFolder(char* folder, std::size_t size);
 
-// Sprite files: reads the whole of a regular file of at most maxBytes, which the core decodes.
-SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
-                                     std::vector<unsigned char>& bytes, long long& size,
-                                     char* detail, std::size_t detailSize);
+// Sprite files and replays: reads the whole of a regular file of at most maxBytes, which the core
+// decodes.
+FileRead BackendReadFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                         long long& size, char* detail, std::size_t detailSize);
+
+// The words the program was started with, after its own name, as UTF-8 (the page makes them of
+// its address).
+void BackendCommandLine(int& count, const char* const*& words);
+// Writes text to the standard output, as --help and --version answer: where there is none (a
+// Windows program started from the desktop), nowhere.
+void BackendWriteOut(const char* text);
+// The file a session is recorded to (--record): made anew at `path`, or false with why in the
+// system's words. BackendWriteRecording appends the bytes and hands them to the system, so that
+// they outlive the process; false with why if they did not all go. The page keeps the recording
+// in its own memory, for its Save replay button.
+bool BackendOpenRecording(const char* path, char* why, std::size_t whySize);
+bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
+                           std::size_t whySize);
+void BackendCloseRecording();
+
+// The pointer and the buttons now, as KitReadPointer and KitReadButtons say them (the core
+// answers those calls, from here or from a recording it plays).
+KitPointer BackendReadPointer();
+int BackendReadButtons();

@@ -14,6 +14,7 @@
 #include "kit_settings.h"
 #include "message_overlay.h"
 #include "platform/kit.h"
+#include "replay_session.h"
 #include "sprite_file.h"
 
 namespace {
@@ -453,6 +454,7 @@ SpriteHandle KitLoadSprite(const char* fileName) {
     if (!loaded && !missing) std::snprintf(why, sizeof why, "%s", whyThere);
   }
   const char* from = folder[0] != '\0' ? ", in " : "";
+  SessionSpriteLoaded(fileName, loaded ? &image : nullptr);
   if (!loaded) {
     Log("sprite \"%s\" refused: %s%s%s", fileName, why, from, folder);
     std::size_t used = std::strlen(refusedSprites);

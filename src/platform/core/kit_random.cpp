@@ -13,10 +13,18 @@ std::mt19937 generator;
 
 }  // namespace
 
-void SeedKitRandom() {
+std::uint64_t SeedKitRandom() {
   auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-  std::seed_seq seed{static_cast<unsigned>(now), static_cast<unsigned>(now >> 32)};
-  generator.seed(seed);
+  auto seed = static_cast<std::uint64_t>(now);
+  SeedKitRandomFrom(seed);
+  return seed;
+}
+
+// seed_seq's mixing and the generator's seeding from it are the standard's own, the same in every
+// standard library.
+void SeedKitRandomFrom(std::uint64_t seed) {
+  std::seed_seq words{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)};
+  generator.seed(words);
 }
 
 void SeedKitRandomWith(unsigned seed) {

@@ -1,7 +1,11 @@
 // The kit's random numbers, the same for every kit: a Mersenne Twister seeded from the clock.
 #pragma once
 
-// Called by KitInit, so that every run differs.
-void SeedKitRandom();
+#include <cstdint>
+
+// Called by KitInit, so that every run differs: seeds from the clock, and returns that seed,
+// which SeedKitRandomFrom takes to draw the same numbers again.
+std::uint64_t SeedKitRandom();
+void SeedKitRandomFrom(std::uint64_t seed);
 // A fixed seed, for replaying a run exactly.
 void SeedKitRandomWith(unsigned seed);

@@ -11,25 +11,24 @@ bool LoadSpriteImage(const char* path, Rgb565Image& image, char* why, std::size_
   std::vector<unsigned char> bytes;
   long long size = 0;
   char detail[256] = "";
-  SpriteFileRead read =
-      BackendReadSpriteFile(path, kSpriteMaxFileBytes, bytes, size, detail, sizeof detail);
-  if (missing != nullptr) *missing = read == SpriteFileRead::Missing;
+  FileRead read = BackendReadFile(path, kSpriteMaxFileBytes, bytes, size, detail, sizeof detail);
+  if (missing != nullptr) *missing = read == FileRead::Missing;
   switch (read) {
-    case SpriteFileRead::Missing:
-    case SpriteFileRead::CannotOpen:
+    case FileRead::Missing:
+    case FileRead::CannotOpen:
       std::snprintf(why, whySize, "cannot open: %s", detail);
       return false;
-    case SpriteFileRead::NotRegular:
+    case FileRead::NotRegular:
       std::snprintf(why, whySize, "not a regular file");
       return false;
-    case SpriteFileRead::TooLarge:
+    case FileRead::TooLarge:
       std::snprintf(why, whySize, "file of %lld bytes is over the limit of %ld", size,
                     kSpriteMaxFileBytes);
       return false;
-    case SpriteFileRead::Empty:
+    case FileRead::Empty:
       std::snprintf(why, whySize, "empty or unreadable file");
       return false;
-    case SpriteFileRead::Read:
+    case FileRead::Read:
       break;
   }
   if (bytes.empty()) {

@@ -10,7 +10,7 @@
 constexpr long kSpriteMaxFileBytes = 16L * 1024 * 1024;  // bigger files are refused unread
 
 // What a kit's file reading found.
-enum class SpriteFileRead {
+enum class FileRead {
   Read,        // the whole file is in bytes
   Missing,     // nothing has that name (detail says so in the system's words)
   CannotOpen,  // detail says why, in the system's words
@@ -19,7 +19,7 @@ enum class SpriteFileRead {
   Empty,       // nothing could be read
 };
 
-// Each kit reads the file itself: BackendReadSpriteFile in kit_core.h.
+// Each kit reads the file itself: BackendReadFile in kit_core.h.
 
 // The picture of the sprite file at path, or false with the reason the log gives: "cannot open:
 // ...", "not a regular file", "file of N bytes is over the limit of M", "empty or unreadable

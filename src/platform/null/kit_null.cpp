@@ -4,7 +4,8 @@
 // What it leaves out: a window and its events (it is always focused, never minimised or
 // uncovered), input (the pointer rests at 0,0 with no button held), sprite files (every sprite
 // is refused), a log file (lines go nowhere), a system face (the core's own serves), a lock
-// against a second copy, and waiting for a display (the core's clock paces it).
+// against a second copy, waiting for a display (the core's clock paces it), a command line
+// (it has no options) and a file to record to.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -105,18 +106,39 @@ bool BackendInstalledDataFolder(char*, std::size_t) {
   return false;
 }
 
-SpriteFileRead BackendReadSpriteFile(const char*, long, std::vector<unsigned char>&, long long&,
-                                     char* detail, std::size_t detailSize) {
+FileRead BackendReadFile(const char*, long, std::vector<unsigned char>&, long long&, char* detail,
+                         std::size_t detailSize) {
   std::snprintf(detail, detailSize, "the null kit reads no files");
-  return SpriteFileRead::CannotOpen;
+  return FileRead::CannotOpen;
 }
+
+void BackendCommandLine(int& count, const char* const*& words) {
+  count = 0;
+  words = nullptr;
+}
+
+void BackendWriteOut(const char* text) {
+  std::fputs(text, stdout);
+}
+
+bool BackendOpenRecording(const char*, char* why, std::size_t whySize) {
+  std::snprintf(why, whySize, "the null kit writes no files");
+  return false;
+}
+
+bool BackendWriteRecording(const unsigned char*, std::size_t, char* why, std::size_t whySize) {
+  std::snprintf(why, whySize, "the null kit writes no files");
+  return false;
+}
+
+void BackendCloseRecording() {}
 
 // --- Input: none ------------------------------------------------------------------------------
 
-KitPointer KitReadPointer() {
+KitPointer BackendReadPointer() {
   return {0, 0};
 }
 
-int KitReadButtons() {
+int BackendReadButtons() {
   return 0;
 }

@@ -1,4 +1,4 @@
-// The standard streams and the hang-up signal of a POSIX process.
+// The standard streams, the command line and the hang-up signal of a POSIX process.
 #include "process_posix.h"
 
 #include <fcntl.h>
@@ -6,6 +6,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+namespace {
+
+int wordCount = 0;                   // the command line's words after the program's name
+const char* const* words = nullptr;  // kept by main, for the whole run
+
+}  // namespace
+
+void KeepCommandLine(int argc, const char* const* argv) {
+  wordCount = argc > 1 ? argc - 1 : 0;
+  words = argc > 1 ? argv + 1 : nullptr;
+}
+
+void KeptCommandLine(int& count, const char* const*& commandLine) {
+  count = wordCount;
+  commandLine = words;
+}
 
 void OpenClosedStandardStreams() {
   for (int stream = 0; stream <= 2; stream++) {

@@ -10,23 +10,22 @@
 #include "platform/core/kit_core.h"
 #include "platform/core/sprite_file.h"
 
-SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
-                                     std::vector<unsigned char>& bytes, long long& size,
-                                     char* detail, std::size_t detailSize) {
+FileRead BackendReadFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                         long long& size, char* detail, std::size_t detailSize) {
   // O_NONBLOCK so that a FIFO under the sprite's name cannot stall the program at open.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     bool missing = errno == ENOENT || errno == ENOTDIR;
     std::snprintf(detail, detailSize, "%s", std::strerror(errno));
-    return missing ? SpriteFileRead::Missing : SpriteFileRead::CannotOpen;
+    return missing ? FileRead::Missing : FileRead::CannotOpen;
   }
   struct stat status;
-  SpriteFileRead result = SpriteFileRead::Read;
+  FileRead result = FileRead::Read;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    result = SpriteFileRead::NotRegular;
+    result = FileRead::NotRegular;
   } else if (status.st_size > maxBytes) {
     size = static_cast<long long>(status.st_size);
-    result = SpriteFileRead::TooLarge;
+    result = FileRead::TooLarge;
   } else {
     bytes.resize(static_cast<std::size_t>(status.st_size));
     std::size_t got = 0;
@@ -37,7 +36,7 @@ SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
       got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
-    if (got == 0) result = SpriteFileRead::Empty;
+    if (got == 0) result = FileRead::Empty;
   }
   close(fd);
   return result;

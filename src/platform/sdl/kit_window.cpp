@@ -6,6 +6,7 @@
 
 #include "kit_sdl.h"
 #include "platform/kit.h"
+#include "platform/posix/process_posix.h"
 #include "platform/posix/single_copy_lock.h"
 
 // After SDL and the kit: Xlib names macros (None, Status) that would otherwise clash.
@@ -276,12 +277,21 @@ bool BackendOpenWindow(Surface565& back) {
   return true;
 }
 
+void BackendCommandLine(int& count, const char* const*& words) {
+  KeptCommandLine(count, words);
+}
+
+void BackendWriteOut(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
 void BackendShowWindow() {
   SDL_DisableScreenSaver();
   sdlkit::ShowAndAskForFocus();
 }
 
-KitPointer KitReadPointer() {
+KitPointer BackendReadPointer() {
   State& kit = Kit();
   // Wayland tells a client of the pointer only over its window (and while a button pressed there
   // is held), in the window's own coordinates: where it was last seen.
@@ -298,7 +308,7 @@ KitPointer KitReadPointer() {
   return ScreenPixelAt(globalX - windowX, globalY - windowY);
 }
 
-int KitReadButtons() {
+int BackendReadButtons() {
   Uint32 held = Kit().wayland ? SDL_GetMouseState(nullptr, nullptr)
                               : SDL_GetGlobalMouseState(nullptr, nullptr);
   return ((held & SDL_BUTTON_LMASK) != 0 ? kButtonLeft : 0) |

@@ -131,11 +131,11 @@ void BackendShowWindow() {
   BackendPollEvents();
 }
 
-KitPointer KitReadPointer() {
+KitPointer BackendReadPointer() {
   return {Input().pointerX, Input().pointerY};
 }
 
-int KitReadButtons() {
+int BackendReadButtons() {
   return Input().buttons;
 }
 

@@ -54,19 +54,19 @@ void BackendWriteLogFile(const char* line, std::size_t length) {
 
 void BackendCloseLogFile() {}
 
-SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
+FileRead BackendReadFile(const char* path, long maxBytes,
                                      std::vector<unsigned char>& bytes, long long& size,
                                      char* detail, std::size_t detailSize) {
   unsigned char* data = nullptr;
   int length = 0;
   int status = PageFetch(path, static_cast<int>(maxBytes), &data, &length, detail,
                          static_cast<int>(detailSize));
-  if (status == -1) return SpriteFileRead::CannotOpen;
+  if (status == -1) return FileRead::CannotOpen;
   if (status == -2) {
     size = length;
-    return SpriteFileRead::TooLarge;
+    return FileRead::TooLarge;
   }
   bytes.assign(data, data + length);
   std::free(data);
-  return bytes.empty() ? SpriteFileRead::Empty : SpriteFileRead::Read;
+  return bytes.empty() ? FileRead::Empty : FileRead::Read;
 }

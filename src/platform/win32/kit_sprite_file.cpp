@@ -6,7 +6,7 @@
 #include "platform/core/kit_core.h"
 #include "platform/core/sprite_file.h"
 
-SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
+FileRead BackendReadFile(const char* path, long maxBytes,
                                      std::vector<unsigned char>& bytes, long long& size,
                                      char* detail, std::size_t detailSize) {
   wchar_t wide[2048];
@@ -16,24 +16,24 @@ SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
     DWORD error = GetLastError();
     bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     std::snprintf(detail, detailSize, missing ? "No such file or directory" : "error %lu", error);
-    return missing ? SpriteFileRead::Missing : SpriteFileRead::CannotOpen;
+    return missing ? FileRead::Missing : FileRead::CannotOpen;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return SpriteFileRead::NotRegular;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileRead::NotRegular;
   HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::snprintf(detail, detailSize, "error %lu", GetLastError());
-    return SpriteFileRead::CannotOpen;
+    return FileRead::CannotOpen;
   }
-  SpriteFileRead result = SpriteFileRead::Read;
+  FileRead result = FileRead::Read;
   LARGE_INTEGER length = {};
   if (GetFileType(file) != FILE_TYPE_DISK) {  // a pipe, a console, a device
-    result = SpriteFileRead::NotRegular;
+    result = FileRead::NotRegular;
   } else if (!GetFileSizeEx(file, &length)) {
-    result = SpriteFileRead::Empty;
+    result = FileRead::Empty;
   } else if (length.QuadPart > maxBytes) {
     size = length.QuadPart;
-    result = SpriteFileRead::TooLarge;
+    result = FileRead::TooLarge;
   } else {
     bytes.resize(static_cast<std::size_t>(length.QuadPart));
     DWORD got = 0;
@@ -42,7 +42,7 @@ SpriteFileRead BackendReadSpriteFile(const char* path, long maxBytes,
       got = 0;
     }
     bytes.resize(got);
-    if (got == 0) result = SpriteFileRead::Empty;
+    if (got == 0) result = FileRead::Empty;
   }
   CloseHandle(file);
   return result;

@@ -281,7 +281,7 @@ void BackendShowWindow() {
                                                       : WindowEvent::FocusLost);
 }
 
-KitPointer KitReadPointer() {
+KitPointer BackendReadPointer() {
   State& kit = Kit();
   POINT pointer = {};
   GetCursorPos(&pointer);
@@ -289,7 +289,7 @@ KitPointer KitReadPointer() {
   return ScreenPixelAt(pointer.x, pointer.y);
 }
 
-int KitReadButtons() {
+int BackendReadButtons() {
   // GetAsyncKeyState reads the physical buttons; the user's swap makes the right one primary.
   bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
   auto held = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };

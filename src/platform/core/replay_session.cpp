@@ -1,0 +1,450 @@
+// Recording a session and playing one back: the options, the input the game reads (KitReadPointer
+// and KitReadButtons answer here, from the kit or from the recording), each frame's picture hash
+// and the verdict.
+#include "replay_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "damage.h"
+#include "kit_core.h"
+#include "kit_log.h"
+#include "kit_random.h"
+#include "kit_settings.h"
+#include "replay_file.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: quillomarsh [--record FILE | --replay FILE [--fast]] [--help] [--version]";
+constexpr char kHelp[] =
+    "Quillomarsh: drop grass and dogs on a white field with the mouse, and watch them live.\n"
+    "\n"
+    "usage: quillomarsh [--record FILE | --replay FILE [--fast]] [--help] [--version]\n"
+    "\n"
+    "  --record FILE  play as usual, and record the session to FILE as it goes\n"
+    "  --replay FILE  play a recorded session back in the window, and say at the end whether\n"
+    "                 every frame showed the picture it showed when it was recorded\n"
+    "  --fast         with --replay: as fast as the machine goes, not 60 frames a second\n"
+    "  --help         show this text\n"
+    "  --version      show the program's version\n"
+    "\n"
+    "Without options it plays. Closing the window ends it. A replay ends with 0 when every frame\n"
+    "matched or the window was closed first, 1 when a frame differed; a start that fails (a\n"
+    "wrong option, a file that cannot be recorded to or played) with 255.\n";
+
+enum class Mode { Play, Record, Replay };
+
+struct Session {
+  Mode mode;
+  bool unpaced;
+  char path[1024];  // the file recorded to or played
+  // Recording.
+  ReplayStart start;  // what the session started from
+  bool startWritten;
+  bool writing;  // false once a write failed: the game goes on unrecorded
+  ReplayFrame frame;
+  // Playing.
+  std::vector<unsigned char> file;
+  ReplayReader reader;
+  bool haveFrame;  // `frame` holds the recorded frame being played
+  int nextRead;
+  bool inputDiffers;  // the game read the input otherwise than the recording did
+  std::uint64_t played;
+  bool started;  // the frames began: a replay ended now stopped early
+  bool over;
+  int exitCode;
+  // The picture's rows as last hashed; `rowsKnown` false where the back buffer is new.
+  bool rowsKnown;
+  KitPointer lastPointer;
+};
+
+Session session;
+std::uint64_t rowHashes[kMaxScreenRows];
+ReplayWriter writer;
+
+// A line for the log and for whoever started the program.
+void Tell(const char* line) {
+  Log("%s", line);
+  char told[1600];
+  std::snprintf(told, sizeof told, "%s: %s", Settings().title, line);
+  BackendTellUser(told);
+}
+
+// "what PATH: why", told.
+void TellOfFile(const char* what, const char* why) {
+  char line[1400];
+  std::snprintf(line, sizeof line, "%s %s: %s", what, session.path, why);
+  Tell(line);
+}
+
+void Refuse(const char* what, const char* word) {
+  char line[1200];
+  std::snprintf(line, sizeof line, "quillomarsh: %s%s", what, word);
+  BackendTellUser(line);
+  BackendTellUser(kUsage);
+}
+
+// FNV-1a, 64 bits, over the row's pixels taken 16 bits at a time.
+std::uint64_t RowHash(const std::uint16_t* pixels, int width) {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (int x = 0; x < width; x++)
+    hash = (hash ^ pixels[x]) * 0x100000001B3u;
+  return hash;
+}
+
+// FNV-1a, 64 bits, over the bytes of the width and height (16 bits each) and of each row's hash
+// (64 bits), all little-endian.
+std::uint64_t HashOfRows(const std::uint64_t* rows, int width, int height) {
+  unsigned char bytes[4 + 8 * kMaxScreenRows];
+  std::size_t size = 0;
+  for (int value : {width, height}) {
+    bytes[size++] = static_cast<unsigned char>(value);
+    bytes[size++] = static_cast<unsigned char>(value >> 8);
+  }
+  for (int y = 0; y < height; y++) {
+    for (int i = 0; i < 8; i++)
+      bytes[size++] = static_cast<unsigned char>(rows[y] >> (8 * i));
+  }
+  return ReplayCheck(bytes, size);
+}
+
+void WriteReady() {
+  std::size_t ready = ReplayReadyBytes(writer);
+  if (!session.writing || ready == 0) return;
+  char why[512] = "";
+  if (!BackendWriteRecording(writer.bytes, ready, why, sizeof why)) {
+    session.writing = false;
+    char kept[64];
+    std::snprintf(kept, sizeof kept, "%llu",
+                  static_cast<unsigned long long>(writer.frames - writer.blockFrames));
+    char line[700];
+    std::snprintf(line, sizeof line, "%s (it keeps its first %s frames)", why, kept);
+    TellOfFile("the recording stopped:", line);
+    BackendCloseRecording();
+    return;
+  }
+  ReplayTakeBytes(writer);
+}
+
+// Why the frame being played may differ, where the file can tell.
+void WhatDiffers(char* why, std::size_t size) {
+  const ReplayStart& recorded = session.reader.start;
+  const KitSettings& settings = Settings();
+  why[0] = '\0';
+  if (recorded.width != settings.width || recorded.height != settings.height) {
+    std::snprintf(why, size, ": it was recorded on a %d x %d screen, this one is %d x %d",
+                  recorded.width, recorded.height, settings.width, settings.height);
+    return;
+  }
+  for (int i = 0; i < std::max(recorded.spriteCount, session.start.spriteCount); i++) {
+    const ReplaySprite* was = i < recorded.spriteCount ? &recorded.sprites[i] : nullptr;
+    const ReplaySprite* now = i < session.start.spriteCount ? &session.start.sprites[i] : nullptr;
+    if (was != nullptr && now != nullptr && std::strcmp(was->name, now->name) == 0 &&
+        was->pixels == now->pixels)
+      continue;
+    const char* name = now != nullptr ? now->name : was->name;
+    const char* how = now == nullptr     ? "was loaded when it was recorded"
+                      : was == nullptr   ? "was not loaded when it was recorded"
+                      : now->pixels == 0 ? "is refused here"
+                      : was->pixels == 0 ? "was refused when it was recorded"
+                                         : "is not the picture it was recorded with";
+    std::snprintf(why, size, ": the sprite file %s %s", name, how);
+    return;
+  }
+  if (std::strcmp(recorded.program, QUILLOMARSH_VERSION) != 0) {
+    std::snprintf(why, size, ": it was recorded by Quillomarsh %s, this is %s", recorded.program,
+                  QUILLOMARSH_VERSION);
+    return;
+  }
+  if (session.inputDiffers) {
+    std::snprintf(why, size, ": the game read the pointer and buttons otherwise than recorded");
+  }
+}
+
+void Verdict(const char* line, int exitCode) {
+  session.over = true;
+  session.exitCode = exitCode;
+  Tell(line);
+}
+
+bool NextRecordedFrame() {
+  session.haveFrame = ReplayNextFrame(session.reader, session.frame);
+  session.nextRead = 0;
+  session.inputDiffers = false;
+  return session.haveFrame;
+}
+
+// The next recorded read, if it is of that kind.
+const ReplayRead* NextRead(bool pointer) {
+  if (!session.haveFrame || session.over) return nullptr;
+  if (session.nextRead >= session.frame.readCount ||
+      session.frame.reads[session.nextRead].pointer != pointer) {
+    session.inputDiffers = true;
+    return nullptr;
+  }
+  return &session.frame.reads[session.nextRead++];
+}
+
+void Recorded(const ReplayRead& read) {
+  ReplayFrame& frame = session.frame;
+  if (frame.readCount < kReplayMaxReads) {
+    frame.reads[frame.readCount++] = read;
+  } else if (session.writing) {
+    session.writing = false;
+    TellOfFile("the recording stopped:", "a frame read the input more than 255 times");
+    BackendCloseRecording();
+  }
+}
+
+}  // namespace
+
+StartChoice ReadCommandLine() {
+  session = {};
+  int count = 0;
+  const char* const* words = nullptr;
+  BackendCommandLine(count, words);
+  for (int i = 0; i < count; i++) {
+    const char* word = words[i];
+    if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+      BackendWriteOut(kHelp);
+      return StartChoice::Done;
+    }
+    if (std::strcmp(word, "--version") == 0) {
+      BackendWriteOut("quillomarsh " QUILLOMARSH_VERSION "\n");
+      return StartChoice::Done;
+    }
+  }
+  for (int i = 0; i < count; i++) {
+    const char* word = words[i];
+    bool record = std::strcmp(word, "--record") == 0, replay = std::strcmp(word, "--replay") == 0;
+    if (std::strcmp(word, "--fast") == 0) {
+      session.unpaced = true;
+    } else if (record || replay) {
+      if (session.mode != Mode::Play) {
+        Refuse("--record and --replay go alone: ", word);
+        return StartChoice::Refused;
+      }
+      if (i + 1 == count || words[i + 1][0] == '\0') {
+        Refuse(word, " needs a FILE");
+        return StartChoice::Refused;
+      }
+      session.mode = record ? Mode::Record : Mode::Replay;
+      std::snprintf(session.path, sizeof session.path, "%s", words[++i]);
+    } else {
+      Refuse(word[0] == '-' ? "unknown option " : "unexpected word ", word);
+      return StartChoice::Refused;
+    }
+  }
+  if (session.unpaced && session.mode != Mode::Replay) {
+    Refuse("--fast goes with --replay", "");
+    return StartChoice::Refused;
+  }
+  return StartChoice::Run;
+}
+
+bool OpenSession() {
+  session.started = false;
+  session.rowsKnown = false;
+  session.over = false;
+  session.exitCode = 0;
+  session.start = {};
+  session.start.width = Settings().width;
+  session.start.height = Settings().height;
+  std::snprintf(session.start.program, sizeof session.start.program, "%s", QUILLOMARSH_VERSION);
+  char why[512] = "";
+  if (session.mode == Mode::Record) {
+    if (!BackendOpenRecording(session.path, why, sizeof why)) {
+      TellOfFile("cannot record to", why);
+      return false;
+    }
+    session.writing = true;
+    session.startWritten = false;
+    Log("recording to %s", session.path);
+    return true;
+  }
+  if (session.mode != Mode::Replay) return true;
+  long long size = 0;
+  switch (BackendReadFile(session.path, kReplayMaxFileBytes, session.file, size, why, sizeof why)) {
+    case FileRead::Read:
+      break;
+    case FileRead::Missing:
+    case FileRead::CannotOpen:
+      TellOfFile("cannot replay", why);
+      return false;
+    case FileRead::NotRegular:
+      TellOfFile("cannot replay", "not a regular file");
+      return false;
+    case FileRead::TooLarge:
+      std::snprintf(why, sizeof why, "a file of %lld bytes is over the limit of %ld", size,
+                    kReplayMaxFileBytes);
+      TellOfFile("cannot replay", why);
+      return false;
+    case FileRead::Empty:
+      TellOfFile("cannot replay", "the file is empty");
+      return false;
+  }
+  if (!ReplayOpen(session.reader, session.file.data(), session.file.size(), why, sizeof why)) {
+    TellOfFile("cannot replay", why);
+    return false;
+  }
+  if (session.reader.frames == 0) {
+    TellOfFile("cannot replay", "it holds no frames");
+    return false;
+  }
+  Log("replaying %s: %llu frames recorded by Quillomarsh %s%s%s", session.path,
+      static_cast<unsigned long long>(session.reader.frames), session.reader.start.program,
+      session.reader.ended ? "" : ", cut short", session.unpaced ? ", unpaced" : "");
+  return true;
+}
+
+void StartSession() {
+  session.started = true;
+  session.played = 0;
+  session.frame.readCount = 0;
+  session.lastPointer = {0, 0};
+  if (session.mode == Mode::Replay) {
+    SeedKitRandomFrom(session.reader.start.seed);
+    NextRecordedFrame();
+  } else {
+    session.start.seed = SeedKitRandom();
+  }
+}
+
+bool SessionUnpaced() {
+  return session.unpaced;
+}
+
+void SessionSpriteLoaded(const char* name, const Rgb565Image* image) {
+  ReplayStart& start = session.start;
+  if (start.spriteCount == kReplayMaxSprites) return;
+  ReplaySprite& sprite = start.sprites[start.spriteCount++];
+  std::snprintf(sprite.name, sizeof sprite.name, "%s", name);
+  sprite.pixels = 0;
+  if (image != nullptr) {
+    std::vector<unsigned char> bytes(8 + image->pixels.size() * 2);
+    for (int i = 0; i < 4; i++) {
+      bytes[i] = static_cast<unsigned char>(image->width >> (8 * i));
+      bytes[4 + i] = static_cast<unsigned char>(image->height >> (8 * i));
+    }
+    for (std::size_t i = 0; i < image->pixels.size(); i++) {
+      bytes[8 + 2 * i] = static_cast<unsigned char>(image->pixels[i]);
+      bytes[9 + 2 * i] = static_cast<unsigned char>(image->pixels[i] >> 8);
+    }
+    sprite.pixels = ReplayCheck(bytes.data(), bytes.size()) | 1;  // never 0, which is refused
+  }
+}
+
+KitPointer KitReadPointer() {
+  if (session.mode == Mode::Replay) {
+    if (const ReplayRead* read = NextRead(true)) session.lastPointer = {read->x, read->y};
+    return session.lastPointer;
+  }
+  KitPointer pointer = BackendReadPointer();
+  if (session.mode == Mode::Record) Recorded({true, pointer.x, pointer.y, 0});
+  return pointer;
+}
+
+int KitReadButtons() {
+  if (session.mode == Mode::Replay) {
+    const ReplayRead* read = NextRead(false);
+    return read != nullptr ? read->buttons : 0;
+  }
+  int buttons = BackendReadButtons();
+  if (session.mode == Mode::Record) Recorded({false, 0, 0, buttons});
+  return buttons;
+}
+
+void SessionFrameDrawn(const Surface565& back, const RectList& drawn) {
+  if (session.mode == Mode::Play || back.pixels == nullptr) return;
+  if (session.mode == Mode::Record && !session.writing) return;
+  if (session.mode == Mode::Replay && (session.over || !session.haveFrame)) return;
+  int height = std::min(back.height, kMaxScreenRows);
+  auto rehash = [&](int from, int to) {
+    for (int y = std::max(from, 0); y < std::min(to, height); y++)
+      rowHashes[y] = RowHash(back.pixels + static_cast<std::ptrdiff_t>(y) * back.pitch, back.width);
+  };
+  if (!session.rowsKnown) {
+    rehash(0, height);
+    session.rowsKnown = true;
+  } else {
+    for (int i = 0; i < drawn.count; i++)
+      rehash(drawn.rects[i].top, drawn.rects[i].top + drawn.rects[i].height);
+  }
+  std::uint64_t picture = HashOfRows(rowHashes, back.width, height);
+  if (session.mode == Mode::Record) {
+    if (!session.startWritten) {
+      ReplayWriteStart(writer, session.start);
+      session.startWritten = true;
+    }
+    session.frame.picture = picture;
+    ReplayWriteFrame(writer, session.frame);
+    session.frame.readCount = 0;
+    WriteReady();  // whole blocks only: a second's frames at a time
+    return;
+  }
+  std::uint64_t total = session.reader.frames;
+  session.played++;
+  char line[1400];
+  if (picture != session.frame.picture || session.inputDiffers ||
+      session.nextRead != session.frame.readCount) {
+    if (session.nextRead != session.frame.readCount) session.inputDiffers = true;
+    char why[600];
+    WhatDiffers(why, sizeof why);
+    std::snprintf(line, sizeof line, "replay: frame %llu of %llu differs from the recording%s",
+                  static_cast<unsigned long long>(session.played),
+                  static_cast<unsigned long long>(total), why);
+    Verdict(line, 1);
+    return;
+  }
+  if (!NextRecordedFrame()) {
+    std::snprintf(line, sizeof line, "replay: all %llu frames matched",
+                  static_cast<unsigned long long>(total));
+    Verdict(line, 0);
+  }
+}
+
+bool SessionOver() {
+  return session.over;
+}
+
+int EndSession() {
+  if (session.mode == Mode::Record && session.writing) {
+    if (!session.startWritten) {
+      ReplayWriteStart(writer, session.start);
+      session.startWritten = true;
+    }
+    ReplayWriteEnd(writer);
+    WriteReady();
+    if (session.writing) {
+      Log("recorded %llu frames to %s", static_cast<unsigned long long>(writer.frames),
+          session.path);
+      BackendCloseRecording();
+    }
+    session.writing = false;
+  }
+  if (session.mode == Mode::Replay && session.started && !session.over) {
+    char line[200];
+    std::snprintf(line, sizeof line, "replay: stopped at frame %llu of %llu",
+                  static_cast<unsigned long long>(session.played),
+                  static_cast<unsigned long long>(session.reader.frames));
+    Verdict(line, 0);
+  }
+  int code = session.exitCode;
+  session.mode = Mode::Play;
+  session.started = false;
+  session.file.clear();
+  session.file.shrink_to_fit();
+  return code;
+}
+
+std::uint64_t PictureHash(const Surface565& picture) {
+  static std::uint64_t rows[kMaxScreenRows];
+  int height = std::min(picture.height, kMaxScreenRows);
+  for (int y = 0; y < height; y++)
+    rows[y] =
+        RowHash(picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.pitch, picture.width);
+  return HashOfRows(rows, picture.width, height);
+}
