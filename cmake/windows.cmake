@@ -4,6 +4,7 @@ add_library(kit_win32 STATIC
   src/platform/win32/kit_window.cpp
   src/platform/win32/kit_log.cpp
   src/platform/win32/kit_put.cpp
+  src/platform/win32/kit_session.cpp
   src/platform/win32/kit_sprite_file.cpp
   $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 shell32 dwmapi)

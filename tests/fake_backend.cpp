@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
@@ -243,4 +244,8 @@ FileRead BackendReadFile(const char* path, long, std::vector<unsigned char>& byt
     }
   }
   return FileRead::Read;
+}
+
+void BackendExit(int code) {
+  std::exit(code);
 }

@@ -374,7 +374,7 @@ void KitEnd() {
   if (core.initialised) {
     Log("shut down after %llu frames", core.presents);
     // A replay that differed ends the process with 1, once everything is released.
-    if (int code = ReleaseEverything(); code != 0) std::exit(code);
+    if (int code = ReleaseEverything(); code != 0) BackendExit(code);
     return;
   }
   CloseLog();

@@ -152,6 +152,10 @@ bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* w
                            std::size_t whySize);
 void BackendCloseRecording();
 
+// Ends the program with `code` (1: a replay that differed), once KitEnd has released everything:
+// the process exits; the page, which cannot, hands the code on when WinMain returns.
+void BackendExit(int code);
+
 // The pointer and the buttons now, as KitReadPointer and KitReadButtons say them (the core
 // answers those calls, from here or from a recording it plays).
 KitPointer BackendReadPointer();

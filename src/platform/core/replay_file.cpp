@@ -362,15 +362,16 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
       ok = false;
       break;
     }
-    if (size - c.at < length + kCheckBytes) {
+    auto bodyBytes = static_cast<std::size_t>(length);  // at most kReplayMaxBlockBytes
+    if (size - c.at < bodyBytes + kCheckBytes) {
       Say(why, whySize, "cut off in the middle of a block");
       ok = false;
       break;
     }
-    Cursor body{bytes, c.at, c.at + length};
-    c.at += length;
+    Cursor body{bytes, c.at, c.at + bodyBytes};
+    c.at += bodyBytes;
     c.Little(check, 8);
-    if (check != ReplayCheck(bytes + blockAt, kBlockHeader + length)) {
+    if (check != ReplayCheck(bytes + blockAt, kBlockHeader + bodyBytes)) {
       std::snprintf(why, whySize, "block %llu is damaged (its check does not match)",
                     static_cast<unsigned long long>(blocks + 1));
       ok = false;

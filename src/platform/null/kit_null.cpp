@@ -8,6 +8,7 @@
 // (it has no options) and a file to record to.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/core/kit_core.h"
@@ -141,4 +142,8 @@ KitPointer BackendReadPointer() {
 
 int BackendReadButtons() {
   return 0;
+}
+
+void BackendExit(int code) {
+  std::exit(code);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit_sdl.h"
 #include "platform/kit.h"
@@ -253,6 +254,10 @@ bool BackendOpenWindow(Surface565& back) {
   bool waylandSession = waylandDisplay != nullptr && *waylandDisplay != '\0' &&
                         SDL_getenv("SDL_VIDEODRIVER") == nullptr;
   if (waylandSession) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+  // sdl2-compat (SDL2 over SDL3, as several systems ship it) tells a window on a scaled Wayland
+  // output that it is at 1x, for programs that know nothing of scales; this one puts its buffers
+  // at the output's scale itself. An SDL2 proper has no such hint; the user's own still wins.
+  SDL_SetHint("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     Log("cannot start SDL: %s", SDL_GetError());
     return false;
@@ -314,4 +319,8 @@ int BackendReadButtons() {
   return ((held & SDL_BUTTON_LMASK) != 0 ? kButtonLeft : 0) |
          ((held & SDL_BUTTON_RMASK) != 0 ? kButtonRight : 0) |
          ((held & SDL_BUTTON_MMASK) != 0 ? kButtonMiddle : 0);
+}
+
+void BackendExit(int code) {
+  std::exit(code);
 }

@@ -21,4 +21,7 @@ struct PageInput {
 
 PageInput& Input();
 
+// The exit code the core asked for at the end (BackendExit), which the page's main hands on.
+int ExitCodeAsked();
+
 }  // namespace webkit

@@ -1,6 +1,6 @@
 // The page's side of the web kit: the canvas and its scale, pointer, touch and focus, the
-// single-copy lock, the log, and sprite files. The kit calls these through
-// Quillomarsh.*; the page's input is written straight into the kit's memory.
+// single-copy lock, the log, sprite and replay files, and the replay buttons. The kit calls these
+// through Quillomarsh.*; the page's input is written straight into the kit's memory.
 var Quillomarsh = (function () {
   'use strict';
   var canvas = null, context = null, image = null;
@@ -14,6 +14,18 @@ var Quillomarsh = (function () {
   var mouseButtons = 0;
   var mouseOnCanvas = false;  // a press began on the canvas and some button is still down
   var wakeLock = null, wakeLockWanted = false;
+  var told = [];  // what the program told its user, for the page's note
+  // A replay chosen with Play replay… is handed to the page it reloads into through the tab's
+  // session storage, under this name.
+  var kChosenReplay = 'quillomarsh-chosen-replay';
+  var params = new URLSearchParams(location.search);
+
+  function showNote(text) {
+    var note = document.getElementById('note');
+    if (!note) return;
+    note.textContent = text;
+    note.hidden = false;
+  }
 
   function set(field, value) { HEAP32[(input >> 2) + field] = value; }
   function get(field) { return HEAP32[(input >> 2) + field]; }
@@ -210,13 +222,59 @@ var Quillomarsh = (function () {
       link.click();
     },
     log: function () { return logLines.join(''); },
+    // The program's options from the page's address: ?replay=NAME plays NAME (beside the page,
+    // or the file Play replay… chose), ?replay=NAME&fast as fast as it goes; otherwise the
+    // session is recorded, in memory, for Save replay.
+    commandLine: function () {
+      if (params.has('replay')) return '--replay\n' + params.get('replay') + (params.has('fast') ? '\n--fast' : '');
+      return '--record\nsession.qmr';
+    },
+    told: function (line) {
+      told.push(line);
+      console.error(line);
+      // A replay's verdict, or why it cannot be played, shows on the page.
+      var text = line.replace(/^Quillomarsh: /, '');
+      if (/^(replay: |cannot replay )/.test(text)) showNote(text);
+    },
+    saveReplay: function () {
+      var at = Module._webRecording(), size = Module._webRecordingSize();
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([HEAPU8.slice(at, at + size)], { type: 'application/octet-stream' }));
+      link.download = 'quillomarsh.qmr';
+      link.click();
+    },
+    // Plays a chosen file: the page starts again with it.
+    playReplay: async function (file) {
+      var bytes = new Uint8Array(await file.arrayBuffer()), text = '';
+      for (var i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      try {
+        sessionStorage.setItem(kChosenReplay, JSON.stringify({ name: file.name, bytes: btoa(text) }));
+      } catch (error) {
+        showNote('cannot replay ' + file.name + ': too large for the page to take (' + error.name + ')');
+        return;
+      }
+      location.search = '?replay=' + encodeURIComponent(file.name) + '&chosen';
+    },
     fetchFile: async function (path, maxBytes, bytesOut, sizeOut, detail, detailSize) {
       var response;
-      try {
-        response = await fetch(path, { cache: 'no-cache' });
-      } catch (error) {
-        stringToUTF8(String(error), detail, detailSize);
+      var chosen = params.has('chosen') && path === params.get('replay') ? sessionStorage.getItem(kChosenReplay) : null;
+      if (chosen) {
+        var held = JSON.parse(chosen), text = atob(held.bytes), data = new Uint8Array(text.length);
+        for (var j = 0; j < text.length; j++) data[j] = text.charCodeAt(j);
+        response = new Response(data);
+      }
+      // Only files of the page's own site: a shared link cannot make it fetch from elsewhere.
+      if (!response && /^([a-z][a-z0-9+.-]*:|\/\/)/i.test(path)) {
+        stringToUTF8('only a file of the page\'s own site can be read', detail, detailSize);
         return -1;
+      }
+      if (!response) {
+        try {
+          response = await fetch(path, { cache: 'no-cache' });
+        } catch (error) {
+          stringToUTF8(String(error), detail, detailSize);
+          return -1;
+        }
       }
       if (!response.ok) {
         stringToUTF8(response.status === 404 ? 'No such file or directory'
@@ -237,13 +295,12 @@ var Quillomarsh = (function () {
     ended: function (code) {
       window.quillomarshExit = code;
       document.documentElement.dataset.exit = String(code);
-      if (code !== 0) {
-        var note = document.getElementById('note');
-        if (note) {
-          note.textContent = 'Quillomarsh is already running in another tab or window of this browser.';
-          note.hidden = false;
-        }
-      }
+      if (code === 0) return;
+      var last = told.length ? told[told.length - 1] : '';
+      if (last.indexOf('another copy is already running') >= 0 || !last)
+        showNote('Quillomarsh is already running in another tab or window of this browser.');
+      else
+        showNote(last.replace(/^Quillomarsh: /, ''));
     },
   };
 })();
