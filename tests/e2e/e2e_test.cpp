@@ -58,6 +58,39 @@ class EndToEnd : public ::testing::Test {
 
   void UseTestSprites() { WriteTestSprites(workDir); }
 
+  // A recording and the sprites it was made with, between the work folder and a folder of their
+  // own, which another kit's test makes or plays.
+  void CopyRecording(const std::string& from, const std::string& to) {
+    for (const char* name : {"session.qmr", "ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg"}) {
+      std::ifstream in(from + "/" + name, std::ios::binary);
+      std::ofstream(to + "/" + name, std::ios::binary) << in.rdbuf();
+    }
+  }
+
+  // Plays the recording in the work folder back as fast as it goes, and waits for its verdict:
+  // every one of its frames matched.
+  void ReplayAndExpectEveryFrameMatched(const std::string& frames) {
+    ProgramRun replay(ProgramPath(), workDir, lockDir, display, {}, false,
+                      {"--replay", "session.qmr", "--fast"});
+    int code = replay.WaitForExit(120s);
+    EXPECT_EQ(code, 0) << Describe(replay);
+    std::string verdict = "replay: all " + frames + " frames matched";
+    if (frames.empty()) verdict = "replay: all ";
+    EXPECT_NE(replay.Output().find(verdict), std::string::npos) << Describe(replay);
+    EXPECT_NE(replay.Log().find(verdict), std::string::npos) << replay.Log();
+    if (frames.empty()) {
+      EXPECT_NE(replay.Output().find(" frames matched"), std::string::npos) << Describe(replay);
+    }
+  }
+
+  // The frames a finished recording says it holds ("recorded N frames to ..."), or "".
+  static std::string RecordedFrames(const std::string& log) {
+    std::size_t at = log.find("recorded ");
+    if (at == std::string::npos) return "";
+    std::size_t end = log.find(' ', at + 9);
+    return log.substr(at + 9, end - at - 9);
+  }
+
   // The program under test: this build's, or the one QUILLOMARSH_E2E_PROGRAM names (such as
   // the Windows build's .exe, run under Wine).
   static std::string ProgramPath() {
@@ -80,8 +113,10 @@ class EndToEnd : public ::testing::Test {
 
   // Starts the program and waits for its window.
   void Start(const std::vector<std::pair<std::string, std::string>>& environment = {},
-             const std::string& path = ProgramPath()) {
-    program = std::make_unique<ProgramRun>(path, workDir, lockDir, display, environment);
+             const std::string& path = ProgramPath(),
+             const std::vector<std::string>& arguments = {}) {
+    program =
+        std::make_unique<ProgramRun>(path, workDir, lockDir, display, environment, false, arguments);
     ASSERT_TRUE(window.Find(60s)) << "no window appeared: " << Describe(*program)
                                   << "the server's windows:\n"
                                   << display.Windows();
@@ -759,6 +794,85 @@ TEST_F(EndToEnd, OfTwoCopiesStartedTogetherExactlyOneRuns) {
     window.Close();
     EXPECT_EQ(running->WaitForExit(30s), 0) << "attempt " << attempt;
   }
+}
+
+// A session played with the mouse, recorded, then played back: pouring grass, the dogs' button,
+// dogs poured, a pause while another window has the focus, and the right button removing them.
+// Every frame of the playback shows the picture it showed as it was played.
+TEST_F(EndToEnd, ASessionRecordedWithTheMousePlaysBackWithEveryFrameMatched) {
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start({}, ProgramPath(), {"--record", "session.qmr"}));
+  EXPECT_TRUE(program->WaitForLog("recording to session.qmr", 10s)) << program->Log();
+  OtherWindow other(display);
+  window.Focus();
+  // Grass poured along a path, until it has taken root there.
+  window.MovePointer(200, 150);
+  window.PressButton(kLeft);
+  for (int x = 200; x <= 400; x += 25) {
+    window.MovePointer(x, 150 + x / 10);
+    ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) {
+      return s.Count(kCreature, x, 150 + x / 10, x + 31, 199 + x / 10) > 1000;
+    })) << "no grass at " << x;
+  }
+  window.ReleaseButton(kLeft);
+  ASSERT_TRUE(WaitFor(20s, [](const Screenshot& s) { return StemPixelsAtTheBottom(s, 200, 440) > 40; }))
+      << "the grass did not root";
+  ASSERT_NO_FATAL_FAILURE(ChooseDogs());
+  ASSERT_NO_FATAL_FAILURE(DropAt(480, 120));
+  int pauses = Occurrences(program->Log(), "paused: window inactive");
+  other.Focus();
+  ASSERT_TRUE(WaitForCondition(
+      5s, [&] { return Occurrences(program->Log(), "paused: window inactive") > pauses; }))
+      << program->Log();
+  int resumes = Occurrences(program->Log(), "resumed");
+  window.Focus();
+  ASSERT_TRUE(WaitForCondition(5s, [&] { return Occurrences(program->Log(), "resumed") > resumes; }))
+      << program->Log();
+  // The right button held until every creature is gone.
+  window.MovePointer(320, 300);
+  window.PressButton(kRight);
+  bool removed = WaitFor(20s, [](const Screenshot& s) {
+    return s.Count(kCreature) == 0 && StemPixelsAtTheBottom(s, 0, 639) == 0;
+  });
+  window.ReleaseButton(kRight);
+  ASSERT_TRUE(removed) << "the creatures were not all removed";
+  window.Close();
+  ASSERT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
+  std::string frames = RecordedFrames(program->Log());
+  ASSERT_FALSE(frames.empty()) << program->Log();
+  if (const char* keep = std::getenv("QUILLOMARSH_E2E_KEEP_RECORDING")) {
+    mkdir(keep, 0755);
+    CopyRecording(workDir, keep);
+  }
+  program.reset();
+  ReplayAndExpectEveryFrameMatched(frames);
+}
+
+// A session recorded by another kit (under Wine, in a browser), with the sprites it was made
+// with, plays back here with every frame matched.
+TEST_F(EndToEnd, ARecordingMadeElsewherePlaysBackWithEveryFrameMatched) {
+  const char* folder = std::getenv("QUILLOMARSH_E2E_REPLAY");
+  if (folder == nullptr) GTEST_SKIP() << "no recording from elsewhere was named";
+  struct stat made = {};
+  ASSERT_EQ(stat((std::string(folder) + "/session.qmr").c_str(), &made), 0)
+      << "no recording in " << folder;
+  CopyRecording(folder, workDir);
+  ReplayAndExpectEveryFrameMatched("");
+}
+
+// Ended by SIGTERM, as a session's end or a service manager ends it, the recording holds every
+// frame made and plays back to its last.
+TEST_F(EndToEnd, ARecordingEndedBySigtermPlaysBackToItsLastFrame) {
+  if (IsWindowsProgram()) GTEST_SKIP() << "Windows has no SIGTERM";
+  UseTestSprites();
+  ASSERT_NO_FATAL_FAILURE(Start({}, ProgramPath(), {"--record", "session.qmr"}));
+  ASSERT_NO_FATAL_FAILURE(DropAt(300, 200));
+  kill(program->pid(), SIGTERM);
+  ASSERT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
+  std::string frames = RecordedFrames(program->Log());
+  ASSERT_FALSE(frames.empty()) << program->Log();
+  program.reset();
+  ReplayAndExpectEveryFrameMatched(frames);
 }
 
 // Run against another SDL than the one it was built with (sdl2-compat, SDL2's interface over

@@ -358,6 +358,27 @@ TEST_P(WaylandTest, TheCompositorGoingAwayEndsItWithAFailureThatSaysSo) {
       << program->Output();
 }
 
+// A session recorded on another kit (X11, Windows, a browser), with the sprites it was made
+// with, plays back here with every frame matched: the picture is the back buffer's, whatever the
+// output's scale.
+TEST_P(WaylandTest, ARecordingMadeElsewherePlaysBackWithEveryFrameMatched) {
+  const char* folder = std::getenv("QUILLOMARSH_E2E_REPLAY");
+  if (folder == nullptr) GTEST_SKIP() << "no recording from elsewhere was named";
+  ASSERT_TRUE(std::filesystem::exists(std::string(folder) + "/session.qmr"))
+      << "no recording in " << folder;
+  // The recording, and the sprites it was made with.
+  for (const char* name : {"session.qmr", "ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg"})
+    std::filesystem::copy_file(std::string(folder) + "/" + name, workDir + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  ProgramRun replay(PROGRAM_PATH, workDir, lockDir, display,
+                    {{"WAYLAND_DISPLAY", weston->socket()}}, false,
+                    {"--replay", "session.qmr", "--fast"});
+  EXPECT_EQ(replay.WaitForExit(120s), 0) << replay.Output() << replay.Log();
+  EXPECT_NE(replay.Log().find("video driver: wayland"), std::string::npos) << replay.Log();
+  EXPECT_NE(replay.Output().find("replay: all "), std::string::npos) << replay.Output();
+  EXPECT_NE(replay.Output().find(" frames matched"), std::string::npos) << replay.Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandTest, ::testing::Values(1, 2),
                          [](const auto& info) { return std::to_string(info.param) + "x"; });
 

@@ -231,8 +231,15 @@ void VirtualDisplay::Kill() {
 ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
                        const std::string& lockDir, const VirtualDisplay& display,
                        const std::vector<std::pair<std::string, std::string>>& environment,
-                       bool closedStreams)
+                       bool closedStreams, const std::vector<std::string>& arguments)
     : workDir_(workDir) {
+  bool windows = program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+  std::vector<const char*> words;  // made before the fork: the child only execs
+  if (windows) words.push_back("wine");
+  words.push_back(program.c_str());
+  for (const std::string& argument : arguments)
+    words.push_back(argument.c_str());
+  words.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     DieWithParent();
@@ -252,11 +259,8 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
       close(1);
       close(2);
     }
-    if (program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0) {
-      execlp("wine", "wine", program.c_str(), static_cast<char*>(nullptr));  // the Windows build
-    } else {
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    }
+    // The Windows build runs under Wine.
+    execvp(words[0], const_cast<char* const*>(words.data()));
     _exit(127);
   }
 }

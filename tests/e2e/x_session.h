@@ -71,10 +71,11 @@ class ProgramRun {
   // environment variables set (over the X11 session's own); a Windows program (".exe") is
   // started under Wine. Its stdout and stderr go to "output.txt" there, or, with `closedStreams`,
   // it starts with stdin, stdout and stderr closed, as some launchers and services start programs.
+  // `arguments` follow the program's name on its command line.
   ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
              const VirtualDisplay& display,
              const std::vector<std::pair<std::string, std::string>>& environment = {},
-             bool closedStreams = false);
+             bool closedStreams = false, const std::vector<std::string>& arguments = {});
   ~ProgramRun();  // kills the program if it is still running
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;

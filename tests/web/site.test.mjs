@@ -512,3 +512,92 @@ test('the sprite files of the shared table load or are refused as on every kit',
     await page.context().close();
   }
 });
+
+// A replay's verdict, as the page's log has it, once it has one.
+async function verdict(page, limit = 60000) {
+  await waitFor(page, () => /replay: (all|frame|stopped)|cannot replay/.test(Quillomarsh.log()), undefined, limit);
+  return (await log(page)).split('\n').find((l) => /replay: |cannot replay/.test(l));
+}
+
+// Opens a replay on the page without waiting for a first frame, which a refused one never has.
+async function openReplay(url) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
+  open.push(() => context.close());
+  const page = await context.newPage();
+  await page.addInitScript(kHelpers);
+  await page.goto(url);
+  return page;
+}
+
+// A session played with the mouse on the page, saved with Save replay, plays back on the page
+// with every frame matched; the file and the sprites go where another kit's test plays them.
+test('a session saved with Save replay plays back with every frame matched', async () => {
+  const { url, folder } = await serveSite();
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
+  open.push(() => context.close());
+  const page = await context.newPage();
+  await page.addInitScript(kHelpers);
+  await page.goto(url);
+  await waitFor(page, () => (window.Quillomarsh && Quillomarsh.log().includes('first frame shown')));
+  await press(page, 200, 100);
+  await press(page, 450, 200);
+  await waitFor(page, () => stemColumns().length >= 2);
+  await press(page, 60, 20);  // the red button: dogs
+  await press(page, 350, 150);
+  await press(page, 560, 300, 'right', () => stemColumns().length === 0);
+  await framesPass(page, 60);  // a block of frames is whole: Save replay holds them
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-replay')]);
+  assert.equal(download.suggestedFilename(), 'quillomarsh.qmr');
+  await download.saveAs(join(folder, 'session.qmr'));
+  const keep = process.env.QUILLOMARSH_E2E_KEEP_RECORDING;
+  if (keep) {
+    await mkdir(keep, { recursive: true });
+    for (const name of ['session.qmr', 'ubo1.jpg', 'ubo2.jpg', 'ubo3.jpg', 'ubo4.jpg']) await cp(join(folder, name), join(keep, name));
+  }
+  await context.close();
+  const replay = await openReplay(url + '?replay=session.qmr&fast');
+  assert.match(await verdict(replay), /replay: all \d+ frames matched/);
+  assert.match(await replay.locator('#note').innerText(), /^replay: all \d+ frames matched$/);
+});
+
+// Play replay… takes a file from the machine, and the page plays it.
+test('Play replay… plays the file it is given', async () => {
+  const { url, folder } = await serveSite();
+  const page = await openGame(url);
+  await press(page, 300, 100);
+  await framesPass(page, 70);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-replay')]).catch(() => [null]);
+  const saved = join(folder, 'mine.qmr');
+  if (download) {
+    await download.saveAs(saved);
+  } else {  // a context that takes no downloads: the bytes straight from the page
+    const bytes = await page.evaluate(() => Array.from(HEAPU8.slice(Module._webRecording(), Module._webRecording() + Module._webRecordingSize())));
+    await writeFile(saved, Buffer.from(bytes));
+  }
+  await page.locator('#replay-file').setInputFiles(saved);
+  await page.waitForURL(/replay=mine\.qmr/);
+  assert.match(await verdict(page), /replay: all \d+ frames matched/);
+});
+
+test('a file the page cannot replay says why on the page', async () => {
+  const url = await startSite(async (site) => { await writeFile(join(site, 'notes.qmr'), 'not a replay'); });
+  for (const [name, why] of [['nosuch.qmr', 'No such file or directory'], ['notes.qmr', 'not a replay file'],
+                             ['https://example.com/x.qmr', "only a file of the page's own site"]]) {
+    const page = await openReplay(url + '?replay=' + encodeURIComponent(name));
+    assert.ok((await verdict(page)).includes(`cannot replay ${name}: ${why}`), await log(page));
+    await waitFor(page, () => document.documentElement.dataset.exit === '-1');
+    assert.ok((await page.locator('#note').innerText()).includes(`cannot replay ${name}: ${why}`));
+    await page.context().close();
+  }
+});
+
+// A session recorded on another kit (X11, Wayland, Windows) plays back on the page with every
+// frame matched, over the sprites it was made with.
+test('a recording made elsewhere plays back with every frame matched', { skip: !process.env.QUILLOMARSH_E2E_REPLAY }, async () => {
+  const from = process.env.QUILLOMARSH_E2E_REPLAY;
+  const url = await startSite(async (site) => {
+    for (const name of ['session.qmr', 'ubo1.jpg', 'ubo2.jpg', 'ubo3.jpg', 'ubo4.jpg']) await cp(join(from, name), join(site, name));
+  });
+  const page = await openReplay(url + '?replay=session.qmr&fast');
+  assert.match(await verdict(page), /replay: all \d+ frames matched/);
+});

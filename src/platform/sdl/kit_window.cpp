@@ -255,9 +255,12 @@ bool BackendOpenWindow(Surface565& back) {
                         SDL_getenv("SDL_VIDEODRIVER") == nullptr;
   if (waylandSession) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   // sdl2-compat (SDL2 over SDL3, as several systems ship it) tells a window on a scaled Wayland
-  // output that it is at 1x, for programs that know nothing of scales; this one puts its buffers
-  // at the output's scale itself. An SDL2 proper has no such hint; the user's own still wins.
-  SDL_SetHint("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0");
+  // output that it is at 1x, for programs that know nothing of scales, by a hint it sets as SDL
+  // starts; this one puts its buffers at the output's scale itself. An SDL2 proper has no such
+  // hint. A value the user set in the environment still wins.
+  constexpr const char* kScaleToDisplay = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
+  if (SDL_getenv(kScaleToDisplay) == nullptr)
+    SDL_SetHintWithPriority(kScaleToDisplay, "0", SDL_HINT_OVERRIDE);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     Log("cannot start SDL: %s", SDL_GetError());
     return false;
