@@ -73,10 +73,15 @@ int ScriptedButtons() {
 int main(int argc, char** argv) {
   backend::pointer = ScriptedPointer;
   backend::buttons = ScriptedButtons;
-  if (argc != 4 || (std::strcmp(argv[2], "pouring") != 0 && std::strcmp(argv[2], "full") != 0)) {
-    std::fprintf(stderr, "usage: frame_parts <sprite-dir> <pouring|full> <measured frames>\n");
+  bool recorded = argc == 5 && std::strcmp(argv[4], "recorded") == 0;
+  if ((argc != 4 && !recorded) ||
+      (std::strcmp(argv[2], "pouring") != 0 && std::strcmp(argv[2], "full") != 0)) {
+    std::fprintf(stderr,
+                 "usage: frame_parts <sprite-dir> <pouring|full> <measured frames> [recorded]\n");
     return 2;
   }
+  // The session recorded as it goes (into the fake kit's memory), as --record does.
+  if (recorded) backend::commandLine = {"--record", "session.qmr"};
   spriteDir = argv[1];
   full = std::strcmp(argv[2], "full") == 0;
   setUpFrames = full ? 700 : 300;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,6 +187,44 @@ TEST_F(ReplayTest, ARecordedSessionPlaysBackWithEveryFrameMatched) {
   EXPECT_EQ(Replay(file), 0);
   EXPECT_TRUE(Told("replay: all 260 frames matched")) << backend::logFile;
   EXPECT_NE(backend::logFile.find("replay: all 260 frames matched"), std::string::npos);
+}
+
+// A minute of play, the pointer moving every frame: grass and dogs poured for forty seconds,
+// then the right button held. (QUILLOMARSH_MINUTE_REPLAY names a file to keep it in, for the
+// benchmarks of playing it back.)
+TEST_F(ReplayTest, AMinuteOfPouringAndRemovingTakesAtMost64KiB) {
+  // Over the sprites the program is installed with, so that the program itself plays it back.
+  for (const char* name : {"ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg"}) {
+    std::FILE* in = std::fopen((std::string(ASSETS_DIR) + "/" + name).c_str(), "rb");
+    ASSERT_NE(in, nullptr) << name;
+    std::vector<unsigned char> bytes(1 << 20);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    std::fclose(in);
+    backend::files[name] = bytes;
+  }
+  backend::pointer = [] {
+    int f = Frame();
+    if (f >= 1200 && f < 1210) return KitPointer{60, 20};  // the dogs' button
+    return KitPointer{320 + static_cast<int>(250 * std::sin(f / 40.0)),
+                      240 + static_cast<int>(150 * std::cos(f / 55.0))};
+  };
+  backend::buttons = [] {
+    int f = Frame();
+    return f < 2400 ? kButtonLeft : kButtonRight;
+  };
+  closeAt = 3600;
+  std::vector<unsigned char> file = Record();
+  EXPECT_EQ(Frames(file).size(), 3600u);
+  EXPECT_LE(file.size(), 64u * 1024) << file.size() << " bytes";
+  std::printf("a minute recorded in %zu bytes\n", file.size());
+  if (const char* keep = std::getenv("QUILLOMARSH_MINUTE_REPLAY")) {
+    std::FILE* out = std::fopen(keep, "wb");
+    ASSERT_NE(out, nullptr) << keep;
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+  }
+  EXPECT_EQ(Replay(file), 0);
+  EXPECT_TRUE(Told("replay: all 3600 frames matched"));
 }
 
 TEST_F(ReplayTest, ClosedBeforeTheEndItSaysWhereItStopped) {

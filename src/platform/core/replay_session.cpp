@@ -56,13 +56,12 @@ struct Session {
   bool started;  // the frames began: a replay ended now stopped early
   bool over;
   int exitCode;
-  // The picture's rows as last hashed; `rowsKnown` false where the back buffer is new.
+  // The picture's tiles as last hashed; `rowsKnown` false where the back buffer is new.
   bool rowsKnown;
   KitPointer lastPointer;
 };
 
 Session session;
-std::uint64_t rowHashes[kMaxScreenRows];
 ReplayWriter writer;
 
 // A line for the log and for whoever started the program.
@@ -87,29 +86,72 @@ void Refuse(const char* what, const char* word) {
   BackendTellUser(kUsage);
 }
 
-// FNV-1a, 64 bits, over the row's pixels taken 16 bits at a time.
-std::uint64_t RowHash(const std::uint16_t* pixels, int width) {
-  std::uint64_t hash = 0xCBF29CE484222325u;
-  for (int x = 0; x < width; x++)
-    hash = (hash ^ pixels[x]) * 0x100000001B3u;
+// The picture's hash (docs/replay.md): each row cut into tiles of 64 pixels, each tile hashed
+// over its pixels four at a time, each row over its tiles' hashes, the picture over its size and
+// its rows' hashes. A frame hashes again only the tiles it drew.
+constexpr int kTilePixels = 64;
+constexpr int kMaxTiles = kMaxScreenColumns / kTilePixels;
+
+// One step of the hash: FNV-1a's over a 64-bit word, then the top half folded into the bottom, so
+// that a change in any bit of a word reaches every bit of what follows.
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * 0x100000001B3u;
+  return hash ^ (hash >> 29);
+}
+
+constexpr std::uint64_t kHashStart = 0xCBF29CE484222325u;
+
+// Pixels as little-endian 64-bit words of four, the last one padded with zero pixels.
+std::uint64_t TileHash(const std::uint16_t* pixels, int count) {
+  std::uint64_t hash = kHashStart;
+  int x = 0;
+  for (; x + 4 <= count; x += 4) {
+    std::uint64_t word = std::uint64_t{pixels[x]} | std::uint64_t{pixels[x + 1]} << 16 |
+                         std::uint64_t{pixels[x + 2]} << 32 | std::uint64_t{pixels[x + 3]} << 48;
+    hash = Mix(hash, word);
+  }
+  if (x < count) {
+    std::uint64_t word = 0;
+    for (int i = 0; x + i < count; i++)
+      word |= std::uint64_t{pixels[x + i]} << (16 * i);
+    hash = Mix(hash, word);
+  }
   return hash;
 }
 
-// FNV-1a, 64 bits, over the bytes of the width and height (16 bits each) and of each row's hash
-// (64 bits), all little-endian.
-std::uint64_t HashOfRows(const std::uint64_t* rows, int width, int height) {
-  unsigned char bytes[4 + 8 * kMaxScreenRows];
-  std::size_t size = 0;
-  for (int value : {width, height}) {
-    bytes[size++] = static_cast<unsigned char>(value);
-    bytes[size++] = static_cast<unsigned char>(value >> 8);
+// Each row's tiles' hashes, and its own over them, as the back buffer holds them.
+struct PictureHashes {
+  std::uint64_t tiles[kMaxScreenRows][kMaxTiles];
+  std::uint64_t rows[kMaxScreenRows];
+};
+
+void HashTiles(PictureHashes& hashes, const Surface565& picture, int top, int bottom, int left,
+               int right) {
+  int tiles = (picture.width + kTilePixels - 1) / kTilePixels;
+  int first = std::max(left, 0) / kTilePixels;
+  int last = (std::min(right, picture.width) - 1) / kTilePixels;
+  for (int y = std::max(top, 0); y < std::min(bottom, picture.height); y++) {
+    const std::uint16_t* row = picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.pitch;
+    for (int t = first; t <= last; t++) {
+      int from = t * kTilePixels;
+      hashes.tiles[y][t] = TileHash(row + from, std::min(kTilePixels, picture.width - from));
+    }
+    std::uint64_t hash = kHashStart;
+    for (int t = 0; t < tiles; t++)
+      hash = Mix(hash, hashes.tiles[y][t]);
+    hashes.rows[y] = hash;
   }
-  for (int y = 0; y < height; y++) {
-    for (int i = 0; i < 8; i++)
-      bytes[size++] = static_cast<unsigned char>(rows[y] >> (8 * i));
-  }
-  return ReplayCheck(bytes, size);
 }
+
+std::uint64_t HashOfRows(const PictureHashes& hashes, int width, int height) {
+  std::uint64_t hash = Mix(kHashStart, static_cast<std::uint64_t>(width) |
+                                           static_cast<std::uint64_t>(height) << 16);
+  for (int y = 0; y < height; y++)
+    hash = Mix(hash, hashes.rows[y]);
+  return hash;
+}
+
+PictureHashes pictureHashes;  // the back buffer's, as last hashed
 
 void WriteReady() {
   std::size_t ready = ReplayReadyBytes(writer);
@@ -361,19 +403,16 @@ void SessionFrameDrawn(const Surface565& back, const RectList& drawn) {
   if (session.mode == Mode::Play || back.pixels == nullptr) return;
   if (session.mode == Mode::Record && !session.writing) return;
   if (session.mode == Mode::Replay && (session.over || !session.haveFrame)) return;
-  int height = std::min(back.height, kMaxScreenRows);
-  auto rehash = [&](int from, int to) {
-    for (int y = std::max(from, 0); y < std::min(to, height); y++)
-      rowHashes[y] = RowHash(back.pixels + static_cast<std::ptrdiff_t>(y) * back.pitch, back.width);
-  };
   if (!session.rowsKnown) {
-    rehash(0, height);
+    HashTiles(pictureHashes, back, 0, back.height, 0, back.width);
     session.rowsKnown = true;
   } else {
-    for (int i = 0; i < drawn.count; i++)
-      rehash(drawn.rects[i].top, drawn.rects[i].top + drawn.rects[i].height);
+    for (int i = 0; i < drawn.count; i++) {
+      const PixelRect& r = drawn.rects[i];
+      HashTiles(pictureHashes, back, r.top, r.top + r.height, r.left, r.left + r.width);
+    }
   }
-  std::uint64_t picture = HashOfRows(rowHashes, back.width, height);
+  std::uint64_t picture = HashOfRows(pictureHashes, back.width, back.height);
   if (session.mode == Mode::Record) {
     if (!session.startWritten) {
       ReplayWriteStart(writer, session.start);
@@ -441,10 +480,7 @@ int EndSession() {
 }
 
 std::uint64_t PictureHash(const Surface565& picture) {
-  static std::uint64_t rows[kMaxScreenRows];
-  int height = std::min(picture.height, kMaxScreenRows);
-  for (int y = 0; y < height; y++)
-    rows[y] =
-        RowHash(picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.pitch, picture.width);
-  return HashOfRows(rows, picture.width, height);
+  static PictureHashes hashes;
+  HashTiles(hashes, picture, 0, picture.height, 0, picture.width);
+  return HashOfRows(hashes, picture.width, picture.height);
 }
