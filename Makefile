@@ -1,5 +1,12 @@
-# Thin front over scripts/ and the CMake presets (CMakePresets.json).
-.PHONY: run test check lint format-check build build-tests package windows web serve pictures screenshot format clean
+# Thin front over scripts/ and the CMake presets (CMakePresets.json). `make help` lists the
+# targets: each one's first comment line above it here.
+.PHONY: help run test check lint format-check build build-tests package windows web serve pictures screenshot format clean
+
+# Each target and what it does (this list).
+help:
+	@awk '/^# / { if (!line) line = substr($$0, 3); next } \
+	  /^[a-z][a-z-]*:/ { name = $$0; sub(/:.*/, "", name); printf "  %-13s %s\n", name, line; line = "" } \
+	  /^$$/ { line = "" }' Makefile
 
 # Every build is dated by the last commit (the Windows program's header, the packages), unless
 # SOURCE_DATE_EPOCH is given: the same commit gives the same bytes whenever it is built.
@@ -10,33 +17,36 @@ ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
 endif
 
-# Building and running need only the packages of scripts/packages/run.txt. The program alone is
-# built in build-run/, apart from the tested build in build/, so switching never reconfigures.
+# The program alone, in build-run/, installing only what building and running need.
+# Those are the packages of scripts/packages/run.txt. The tested build is apart in build/, so
+# switching never reconfigures.
 build:
 	scripts/setup.sh run
 	cmake --preset run
 	cmake --build --preset run
 
+# Builds the program and starts it (in build-run/run/, beside its sprites).
 run: build
 	cd build-run/run && ./quillomarsh
 
-# The Debian package and the RPM of the program (build-run/quillomarsh_<version>_amd64.deb and
-# quillomarsh-<version>-1.x86_64.rpm), the same bytes every time from the same commit.
+# The Debian package and the RPM, in build-run/, the same bytes every time from one commit.
+# build-run/quillomarsh_<version>_amd64.deb and quillomarsh-<version>-1.x86_64.rpm.
 package: build
 	scripts/setup.sh package
 	cmake --preset run
 	scripts/package.sh build-run
 
-# The Windows program (build-windows/run/quillomarsh.exe) and its ZIP, cross-built with mingw-w64.
+# The Windows program, its installer and its ZIP, cross-built with mingw-w64 in build-windows/.
 windows:
 	scripts/setup.sh run windows
 	cmake --preset windows
 	cmake --build --preset windows
 	scripts/package.sh build-windows
 
-# The browser's build: build-web/site/ (the page, its .js and .wasm, the sprites, the font), a
-# folder any static web server can host, and its ZIP. emscripten's optimizer needs Debian's
-# Node.js modules; CMake and the source packages' tools come with the packages for building.
+# The page: build-web/site/, a folder any static web server can host, and its ZIP.
+# The site holds the page, its .js and .wasm, the sprites and the font. emscripten's optimizer
+# needs Debian's Node.js modules; CMake and the source packages' tools come with the packages for
+# building.
 export NODE_PATH := /usr/share/nodejs
 web:
 	scripts/setup.sh run web
@@ -44,11 +54,11 @@ web:
 	cmake --build --preset web
 	scripts/package.sh build-web
 
-# Serves build-web/site on http://127.0.0.1:8640/ until Ctrl-C.
+# Builds the page and serves it on http://127.0.0.1:8640/ until Ctrl-C.
 serve: web
 	node scripts/serve-web.mjs build-web/site 8640
 
-# The normal build with its tests and benchmarks, in build/.
+# The tested build, in build/: the program with its tests, benchmarks and tools.
 # The package lists it installs first (scripts/packages/), and whether the tests that use the
 # Windows and web builds join in: `make test` builds those first; `make check` needs neither.
 TEST_PACKAGES ?= run package windows web test
@@ -59,7 +69,8 @@ build-tests:
 	  -DQUILLOMARSH_WITH_WEB_BUILD=$(CROSS_TESTS)
 	cmake --build --preset default
 
-# Every test: the Windows and web builds first (the end-to-end run under Wine and the comparison
+# Installs everything, builds everything and runs every test.
+# The Windows and web builds first (the end-to-end run under Wine and the comparison
 # of native and WebAssembly frames join the normal suite), the normal build (unit, kit, program,
 # soak, end-to-end, install), the web build's tests (the game under Node, the page in Chromium),
 # the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, a minute of fuzzing, and
@@ -76,19 +87,19 @@ test: windows web build-tests
 	ctest --preset fuzz
 	ctest --preset windows
 
-# The edit-and-test loop: the normal build and its fast suites (no end-to-end, install, soak or
-# Wine runs, no sanitizers, no fuzzing), installing only the packages for running and testing
-# (no Wine, mingw, emscripten or Chromium).
+# The edit-and-test loop: the tested build and its fast suites.
+# No end-to-end, install, soak or Wine runs, no sanitizers, no fuzzing; it installs only the
+# packages for running and testing (no Wine, mingw, emscripten or Chromium).
 check:
 	$(MAKE) build-tests TEST_PACKAGES="run test" CROSS_TESTS=OFF
 	ctest --preset default -LE 'e2e|e2e-wine|install|soak'
 
-# Formatting alone: needs no build, so CI runs it first and a slip fails in seconds.
+# Checks the formatting alone (clang-format): no build, so CI runs it first.
 format-check:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
-# Formatting (clang-format) and the bugprone checks of .clang-tidy on the program's own code:
-# the native sources with the tested build's compile commands, the Windows and web kits with
+# Checks the formatting and runs the bugprone checks of .clang-tidy on the program's code.
+# The native sources with the tested build's compile commands, the Windows and web kits with
 # those of their builds (configured here; nothing of them needs building).
 lint: format-check build-tests
 	scripts/setup.sh windows web
@@ -96,14 +107,18 @@ lint: format-check build-tests
 	cmake --preset web > /dev/null
 	scripts/lint.sh
 
+# Draws the sprites and the icon again into assets/ and res/ (tools/draw_pictures.cpp).
 pictures: build-tests
 	cmake --build --preset default --target pictures
 
+# Takes the README's screenshot again, in a virtual X server (scripts/screenshot.sh).
 screenshot: build-tests
 	scripts/screenshot.sh
 
+# Formats every source file with clang-format.
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# Removes every build folder.
 clean:
 	rm -rf build build-run build-asan build-fuzz build-windows build-web

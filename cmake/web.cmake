@@ -33,6 +33,7 @@ foreach(side 32 192 512)
 endforeach()
 configure_file(res/web/manifest.webmanifest ${SITE_DIR}/manifest.webmanifest COPYONLY)
 configure_file(/usr/share/doc/fonts-ipafont-gothic/copyright ${SITE_DIR}/FONT-LICENSE.txt COPYONLY)
+configure_file(LICENSE ${SITE_DIR}/LICENSE.txt COPYONLY)
 
 # The service worker that keeps the site for use offline, written once everything else is built:
 # its cache's name is a hash of the site's files.

@@ -52,6 +52,7 @@ install(TARGETS quillomarsh RUNTIME DESTINATION .)
 install(FILES assets/ubo1.jpg assets/ubo2.jpg assets/ubo3.jpg assets/ubo4.jpg res/README-Windows.txt
         DESTINATION .)
 install(FILES /usr/share/doc/fonts-ipafont-gothic/copyright DESTINATION . RENAME FONT-LICENSE.txt)
+install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 
 # The installer (build-windows/Quillomarsh-<version>-setup.exe), made with NSIS from the same
 # files as the ZIP: res/quillomarsh.nsi.
@@ -66,9 +67,11 @@ add_custom_command(OUTPUT ${INSTALLER}
           ${CMAKE_SOURCE_DIR}/res/quillomarsh.ico ${INSTALLER_FILES}
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-ipafont-gothic/copyright
           ${INSTALLER_FILES}/FONT-LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${INSTALLER_FILES}/LICENSE.txt
   COMMAND makensis -V2 -DVERSION=${PROJECT_VERSION} -DFILES=${INSTALLER_FILES}
           -DOUTFILE=${INSTALLER} ${CMAKE_SOURCE_DIR}/res/quillomarsh.nsi
   DEPENDS quillomarsh ${CMAKE_SOURCE_DIR}/res/quillomarsh.nsi ${CMAKE_SOURCE_DIR}/res/README-Windows.txt
+          ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Making the Windows installer")
 add_custom_target(installer ALL DEPENDS ${INSTALLER})
 set(CPACK_GENERATOR ZIP)

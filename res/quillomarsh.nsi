@@ -45,6 +45,7 @@ VIAddVersionKey "LegalCopyright" "Quillomarsh"
   ${Do} "ubo4.jpg"
   ${Do} "README-Windows.txt"
   ${Do} "FONT-LICENSE.txt"
+  ${Do} "LICENSE.txt"
   ${Do} "quillomarsh.ico"
 !macroend
 !define Install "!insertmacro InstallFile"

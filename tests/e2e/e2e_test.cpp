@@ -115,8 +115,8 @@ class EndToEnd : public ::testing::Test {
   void Start(const std::vector<std::pair<std::string, std::string>>& environment = {},
              const std::string& path = ProgramPath(),
              const std::vector<std::string>& arguments = {}) {
-    program =
-        std::make_unique<ProgramRun>(path, workDir, lockDir, display, environment, false, arguments);
+    program = std::make_unique<ProgramRun>(path, workDir, lockDir, display, environment, false,
+                                           arguments);
     ASSERT_TRUE(window.Find(60s)) << "no window appeared: " << Describe(*program)
                                   << "the server's windows:\n"
                                   << display.Windows();
@@ -810,24 +810,28 @@ TEST_F(EndToEnd, ASessionRecordedWithTheMousePlaysBackWithEveryFrameMatched) {
   window.PressButton(kLeft);
   for (int x = 200; x <= 400; x += 25) {
     window.MovePointer(x, 150 + x / 10);
-    ASSERT_TRUE(WaitFor(5s, [&](const Screenshot& s) {
-      return s.Count(kCreature, x, 150 + x / 10, x + 31, 199 + x / 10) > 1000;
-    })) << "no grass at " << x;
+    ASSERT_TRUE(WaitFor(5s,
+                        [&](const Screenshot& s) {
+                          return s.Count(kCreature, x, 150 + x / 10, x + 31, 199 + x / 10) > 1000;
+                        }))
+        << "no grass at " << x;
   }
   window.ReleaseButton(kLeft);
-  ASSERT_TRUE(WaitFor(20s, [](const Screenshot& s) { return StemPixelsAtTheBottom(s, 200, 440) > 40; }))
-      << "the grass did not root";
+  ASSERT_TRUE(WaitFor(20s, [](const Screenshot& s) {
+    return StemPixelsAtTheBottom(s, 200, 440) > 40;
+  })) << "the grass did not root";
   ASSERT_NO_FATAL_FAILURE(ChooseDogs());
   ASSERT_NO_FATAL_FAILURE(DropAt(480, 120));
   int pauses = Occurrences(program->Log(), "paused: window inactive");
   other.Focus();
-  ASSERT_TRUE(WaitForCondition(
-      5s, [&] { return Occurrences(program->Log(), "paused: window inactive") > pauses; }))
-      << program->Log();
+  ASSERT_TRUE(WaitForCondition(5s, [&] {
+    return Occurrences(program->Log(), "paused: window inactive") > pauses;
+  })) << program->Log();
   int resumes = Occurrences(program->Log(), "resumed");
   window.Focus();
-  ASSERT_TRUE(WaitForCondition(5s, [&] { return Occurrences(program->Log(), "resumed") > resumes; }))
-      << program->Log();
+  ASSERT_TRUE(WaitForCondition(5s, [&] {
+    return Occurrences(program->Log(), "resumed") > resumes;
+  })) << program->Log();
   // The right button held until every creature is gone.
   window.MovePointer(320, 300);
   window.PressButton(kRight);

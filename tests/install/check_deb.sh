@@ -14,7 +14,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/quillomarsh ./usr/share/quillomarsh/ubo1.jpg ./usr/share/quillomarsh/ubo4.jpg \
             ./usr/share/applications/quillomarsh.desktop ./usr/share/icons/hicolor/32x32/apps/quillomarsh.png \
             ./usr/share/metainfo/io.github.quillomarsh.quillomarsh.metainfo.xml \
-            ./usr/share/man/man6/quillomarsh.6.gz ./usr/share/doc/quillomarsh/FONT-LICENSE.txt; do
+            ./usr/share/man/man6/quillomarsh.6.gz ./usr/share/doc/quillomarsh/FONT-LICENSE.txt \
+            ./usr/share/doc/quillomarsh/LICENSE; do
   grep -qx -- "$file" <<< "$contents" || { echo "missing from the package: $file"; status=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -13,6 +13,7 @@ expected=(
   share/metainfo/io.github.quillomarsh.quillomarsh.metainfo.xml
   share/man/man6/quillomarsh.6.gz
   share/doc/quillomarsh/FONT-LICENSE.txt
+  share/doc/quillomarsh/LICENSE
 )
 for side in 32 48 64 128 256 512; do expected+=("share/icons/hicolor/${side}x${side}/apps/quillomarsh.png"); done
 status=0

@@ -74,7 +74,7 @@ TEST(WindowsInstaller, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
   std::string registry = UserRegistry(display);
 
   for (const char* file : {"quillomarsh.exe", "ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg",
-                           "README-Windows.txt", "FONT-LICENSE.txt", "Uninstall.exe"}) {
+                           "README-Windows.txt", "FONT-LICENSE.txt", "LICENSE.txt", "Uninstall.exe"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(kInstallDir + "/" + file)) << file;
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(kShortcut)) << "no Start-menu shortcut";

@@ -345,7 +345,7 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
     std::uint64_t inBlock = 0, length = 0;
     if (kind != kFrames) {
       std::snprintf(why, whySize, "block %llu is of no kind this program knows",
-                    static_cast<unsigned long long>(blocks + 1));
+                    static_cast<unsigned long long>(blocks) + 1);
       ok = false;
       break;
     }
@@ -356,7 +356,7 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
     }
     if (inBlock == 0 || length > kReplayMaxBlockBytes) {
       std::snprintf(why, whySize, "block %llu says it holds %llu frames in %llu bytes",
-                    static_cast<unsigned long long>(blocks + 1),
+                    static_cast<unsigned long long>(blocks) + 1,
                     static_cast<unsigned long long>(inBlock),
                     static_cast<unsigned long long>(length));
       ok = false;
@@ -373,14 +373,14 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
     c.Little(check, 8);
     if (check != ReplayCheck(bytes + blockAt, kBlockHeader + bodyBytes)) {
       std::snprintf(why, whySize, "block %llu is damaged (its check does not match)",
-                    static_cast<unsigned long long>(blocks + 1));
+                    static_cast<unsigned long long>(blocks) + 1);
       ok = false;
       break;
     }
     for (std::uint64_t i = 0; i < inBlock; i++) {
       if (!ReadFrame(body, haveLast, *last, pointerX, pointerY, *frame)) {
         std::snprintf(why, whySize, "frame %llu cannot be read",
-                      static_cast<unsigned long long>(frames + 1));
+                      static_cast<unsigned long long>(frames) + 1);
         ok = false;
         break;
       }
@@ -390,7 +390,7 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
     }
     if (ok && body.at != body.end) {
       std::snprintf(why, whySize, "block %llu holds more than its frames",
-                    static_cast<unsigned long long>(blocks + 1));
+                    static_cast<unsigned long long>(blocks) + 1);
       ok = false;
     }
     blocks++;

@@ -144,8 +144,8 @@ void HashTiles(PictureHashes& hashes, const Surface565& picture, int top, int bo
 }
 
 std::uint64_t HashOfRows(const PictureHashes& hashes, int width, int height) {
-  std::uint64_t hash = Mix(kHashStart, static_cast<std::uint64_t>(width) |
-                                           static_cast<std::uint64_t>(height) << 16);
+  std::uint64_t hash =
+      Mix(kHashStart, static_cast<std::uint64_t>(width) | static_cast<std::uint64_t>(height) << 16);
   for (int y = 0; y < height; y++)
     hash = Mix(hash, hashes.rows[y]);
   return hash;

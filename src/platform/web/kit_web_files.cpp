@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "kit_web.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_log.h"
 #include "platform/core/sprite_file.h"
-#include "kit_web.h"
 
 namespace {
 
@@ -72,9 +72,8 @@ void BackendWriteLogFile(const char* line, std::size_t length) {
 
 void BackendCloseLogFile() {}
 
-FileRead BackendReadFile(const char* path, long maxBytes,
-                                     std::vector<unsigned char>& bytes, long long& size,
-                                     char* detail, std::size_t detailSize) {
+FileRead BackendReadFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                         long long& size, char* detail, std::size_t detailSize) {
   unsigned char* data = nullptr;
   int length = 0;
   int status = PageFetch(path, static_cast<int>(maxBytes), &data, &length, detail,

@@ -31,8 +31,8 @@ std::string Utf8(const wchar_t* wide) {
 // The system's words for an error, as UTF-8.
 void SayError(DWORD error, char* why, std::size_t whySize) {
   wchar_t text[512] = L"";
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, error, 0, text, 512, nullptr);
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, 512, nullptr);
   while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
                         text[length - 1] == L'.' || text[length - 1] == L' '))
     text[--length] = L'\0';

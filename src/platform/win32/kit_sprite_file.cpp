@@ -6,9 +6,8 @@
 #include "platform/core/kit_core.h"
 #include "platform/core/sprite_file.h"
 
-FileRead BackendReadFile(const char* path, long maxBytes,
-                                     std::vector<unsigned char>& bytes, long long& size,
-                                     char* detail, std::size_t detailSize) {
+FileRead BackendReadFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                         long long& size, char* detail, std::size_t detailSize) {
   wchar_t wide[2048];
   winkit::Widen(path, wide, 2048);
   DWORD attributes = GetFileAttributesW(wide);
