@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs whichever Debian packages of the named lists (scripts/packages/<name>.txt) are missing:
-# `setup.sh run` for building and running, `setup.sh run windows test` for everything.
+# `setup.sh run` for building and running, `setup.sh run package windows web test` for everything.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wanted=()

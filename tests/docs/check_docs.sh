@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks that what the README and docs/ name exists: every `make` target in their commands is one
+# of the Makefile's, every path of the repository they name (in code or as a link) is there, and
+# `make help` lists every target with its line. Usage: check_docs.sh <checkout>
+set -euo pipefail
+root=$(cd "${1:?usage: check_docs.sh <checkout>}" && pwd)
+cd "$root"
+status=0
+fail() { echo "check_docs: $*" >&2; status=1; }
+
+targets=$(grep -oE '^[a-z][a-z-]*:' Makefile | tr -d ':' | sort -u)
+docs=(README.md docs/*.md)
+
+# What the documents hold in code: inline spans and fenced blocks.
+code() {
+  awk '/^```/ { fenced = !fenced; next } fenced { print; next }
+       { line = $0; while (match(line, /`[^`]+`/)) { print substr(line, RSTART + 1, RLENGTH - 2); line = substr(line, RSTART + RLENGTH) } }' "$1"
+}
+
+for doc in "${docs[@]}"; do
+  spans=$(code "$doc")
+  # make targets: "make X" at the start of a command or a span.
+  while read -r target; do
+    [ -n "$target" ] || continue
+    grep -qx -- "$target" <<< "$targets" || fail "$doc names \`make $target\`, which the Makefile has not"
+  done < <(grep -oE '(^|[;&|(] *|^sudo +)make +[a-z][a-z-]*' <<< "$spans" | sed -E 's/.*make +//' | sort -u)
+  # Paths of the repository: words that start with one of its folders or are its top files.
+  while read -r path; do
+    [ -n "$path" ] || continue
+    case $path in *'<'* | *'*'* | *'…'* | *'$'* | *'%'*) continue ;; esac
+    path=${path%%[),:;.]}
+    [ -e "$path" ] || fail "$doc names $path, which is not in the checkout"
+  done < <(grep -oE "(^|[[:space:](=\"'])((src|scripts|tests|bench|docs|res|assets|cmake|tools)/[^[:space:]\`\"')]*|Makefile|CMakeLists.txt|CMakePresets.json|LICENSE)" <<< "$spans" |
+    sed -E "s/^[[:space:](=\"']//" | sort -u)
+  # Links to files beside the document.
+  dir=$(dirname "$doc")
+  while read -r link; do
+    [ -n "$link" ] || continue
+    case $link in http* | '#'* | mailto:*) continue ;; esac
+    link=${link%%#*}
+    [ -e "$dir/$link" ] || fail "$doc links to $link, which is not in the checkout"
+  done < <(grep -oE '\]\([^)]+\)' "$doc" | sed -E 's/^\]\(//; s/\)$//' | sort -u)
+done
+
+# make help: every target, each with its line.
+help=$(make -s --no-print-directory help)
+while read -r target; do
+  line=$(awk -v t="$target" '$1 == t { $1 = ""; print }' <<< "$help")
+  [ -n "${line// /}" ] || fail "make help gives no line for $target"
+done <<< "$targets"
+exit "$status"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The documents' check passes on the checkout and fails, naming what is missing, on copies of it
+# with a named target or path taken away. Usage: check_docs_test.sh <checkout>
+set -euo pipefail
+source=$(cd "${1:?usage: check_docs_test.sh <checkout>}" && pwd)
+check=$source/tests/docs/check_docs.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+"$check" "$source" || { echo "the checkout itself fails the check"; status=1; }
+
+# A copy of the tracked files, changed by the case's command; the check must fail saying `says`.
+expect_failure() {
+  local name=$1 change=$2 says=$3 copy=$work/$1
+  mkdir -p "$copy"
+  (cd "$source" && git -c safe.directory='*' ls-files -z | xargs -0 cp --parents -t "$copy")
+  (cd "$copy" && eval "$change")
+  if "$check" "$copy" > "$work/$name.out" 2>&1; then
+    echo "$name: the check passed"; status=1
+  elif ! grep -qF -- "$says" "$work/$name.out"; then
+    echo "$name: the check did not say \"$says\": $(cat "$work/$name.out")"; status=1
+  fi
+}
+
+expect_failure target-gone "sed -i '/^serve: web/,/^\$/d' Makefile" 'names `make serve`, which the Makefile has not'
+expect_failure script-gone 'rm scripts/bare-machine.sh' 'names scripts/bare-machine.sh, which is not in the checkout'
+expect_failure link-gone 'rm docs/replay.md' 'links to docs/replay.md, which is not in the checkout'
+expect_failure target-unnamed "sed -i 's/^# Removes every build folder.\$//' Makefile" 'make help gives no line for clean'
+expect_failure unknown-target 'echo "Then \`make nosuch\`." >> docs/development.md' 'names `make nosuch`'
+exit "$status"
