@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fake_backend.h"
+#include "made_sprites.h"
 #include "platform/core/core_parts.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/kit_random.h"
@@ -17,23 +18,6 @@ namespace {
 
 constexpr int kFrames = 1500;
 std::uint16_t pixels[640 * 480];
-
-// Pictures made here, so that no decoder takes part: a creature, and pointer sprites of black
-// (keyed out) around a square of their own colour.
-bool MakeSprite(const char* path, Rgb565Image& image) {
-  bool creature = std::strcmp(path, "ubo1.jpg") == 0;
-  image.width = creature ? 32 : 296;
-  image.height = creature ? 50 : 290;
-  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-  std::uint16_t colour = static_cast<std::uint16_t>(0x1234 * (path[3] - '0') | 0x0821);
-  for (int y = 0; y < image.height; y++) {
-    for (int x = 0; x < image.width; x++) {
-      bool inside = creature ? x > 1 && x < 30 : x > 138 && x < 158 && y > 135 && y < 155;
-      if (inside) image.pixels[static_cast<std::size_t>(y) * image.width + x] = colour ^ (x * y);
-    }
-  }
-  return true;
-}
 
 int Frame() {
   return static_cast<int>(Core().presents);
@@ -67,7 +51,7 @@ int ScriptedButtons() {
 int main() {
   backend::pointer = ScriptedPointer;
   backend::buttons = ScriptedButtons;
-  backend::spriteFile = MakeSprite;
+  backend::spriteFile = MadeSprite;
   backend::onOpenWindow = [] {
     backend::backBuffer = {pixels, 640, 480, 640};
     Books().unpaced = true;

@@ -13,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "fake_backend.h"
+#include "made_sprites.h"
 #include "platform/core/core_parts.h"
 #include "platform/core/kit_core.h"
 #include "platform/core/replay_file.h"
@@ -26,22 +27,6 @@ std::uint16_t pixels[640 * 480];
 
 int Frame() {
   return static_cast<int>(Core().presents);
-}
-
-// Pictures made here, so that no decoder takes part.
-bool MakeSprite(const char* path, Rgb565Image& image) {
-  bool creature = std::strcmp(path, "ubo1.jpg") == 0;
-  image.width = creature ? 32 : 296;
-  image.height = creature ? 50 : 290;
-  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-  auto colour = static_cast<std::uint16_t>(0x1234 * (path[3] - '0') | 0x0821);
-  for (int y = 0; y < image.height; y++) {
-    for (int x = 0; x < image.width; x++) {
-      bool inside = creature ? x > 1 && x < 30 : x > 138 && x < 158 && y > 135 && y < 155;
-      if (inside) image.pixels[static_cast<std::size_t>(y) * image.width + x] = colour ^ (x * y);
-    }
-  }
-  return true;
 }
 
 // A session: grass poured along a path, the red button, dogs poured, the right button held.
@@ -78,7 +63,7 @@ class ReplayTest : public ::testing::Test {
     backend::files.clear();
     backend::recording.clear();
     backend::recordingRoom = SIZE_MAX;
-    backend::spriteFile = MakeSprite;
+    backend::spriteFile = MadeSprite;
     backend::focusedWhenShown = true;
     backend::failingStep.clear();
     backend::onOpenWindow = [] {
@@ -328,7 +313,7 @@ TEST_P(ReplayChangeTest, TheVerdictNamesTheFirstFrameThatDiffers) {
     file = Encode(StartOf(file), frames, true);
   } else if (name == "creature sprite") {
     backend::spriteFile = [](const char* path, Rgb565Image& image) {
-      bool made = MakeSprite(path, image);
+      bool made = MadeSprite(path, image);
       if (std::strcmp(path, "ubo1.jpg") == 0) image.pixels[40] ^= 0x0800;
       return made;
     };
