@@ -73,8 +73,9 @@ TEST(WindowsInstaller, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
   ASSERT_EQ(RunUnderWine({"wine", INSTALLER_PATH, "/S"}, display), 0);
   std::string registry = UserRegistry(display);
 
-  for (const char* file : {"quillomarsh.exe", "ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg",
-                           "README-Windows.txt", "FONT-LICENSE.txt", "LICENSE.txt", "Uninstall.exe"}) {
+  for (const char* file :
+       {"quillomarsh.exe", "ubo1.jpg", "ubo2.jpg", "ubo3.jpg", "ubo4.jpg", "README-Windows.txt",
+        "FONT-LICENSE.txt", "LICENSE.txt", "Uninstall.exe"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(kInstallDir + "/" + file)) << file;
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(kShortcut)) << "no Start-menu shortcut";
