@@ -226,7 +226,8 @@ var Quillomarsh = (function () {
     // or the file Play replay… chose), ?replay=NAME&fast as fast as it goes; otherwise the
     // session is recorded, in memory, for Save replay.
     commandLine: function () {
-      if (params.has('replay')) return '--replay\n' + params.get('replay') + (params.has('fast') ? '\n--fast' : '');
+      // One word a line: a name cannot bring words of its own.
+      if (params.has('replay')) return '--replay\n' + params.get('replay').replace(/[\r\n]/g, ' ') + (params.has('fast') ? '\n--fast' : '');
       return '--record\nsession.qmr';
     },
     told: function (line) {
