@@ -275,7 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{{"--replay", ""}, "--replay needs a FILE"},
                       CommandLineCase{{"--record", "a", "--replay", "b"},
                                       "--record and --replay go alone: --replay"},
-                      CommandLineCase{{"--fast"}, "--fast goes with --replay"}));
+                      CommandLineCase{{"--fast"}, "--fast goes with --replay"},
+                      CommandLineCase{{"--replay", std::string(1024, 'a')},
+                                      "--replay's FILE is longer than the 1023 bytes the "
+                                      "program takes"}));
 
 TEST_F(ReplayTest, HelpAndVersionAnswerOnTheStandardOutputAndEndWithZero) {
   backend::tellOnStderr = true;  // the standard output too, where the death test reads it

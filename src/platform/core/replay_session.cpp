@@ -273,6 +273,10 @@ StartChoice ReadCommandLine() {
         Refuse(word, " needs a FILE");
         return StartChoice::Refused;
       }
+      if (std::strlen(words[i + 1]) >= sizeof session.path) {  // never a file of another name
+        Refuse(word, "'s FILE is longer than the 1023 bytes the program takes");
+        return StartChoice::Refused;
+      }
       session.mode = record ? Mode::Record : Mode::Replay;
       std::snprintf(session.path, sizeof session.path, "%s", words[++i]);
     } else {
