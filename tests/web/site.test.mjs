@@ -521,7 +521,7 @@ async function verdict(page, limit = 60000) {
 
 // Opens a replay on the page without waiting for a first frame, which a refused one never has.
 async function openReplay(url) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
   open.push(() => context.close());
   const page = await context.newPage();
   await page.addInitScript(kHelpers);
@@ -533,12 +533,7 @@ async function openReplay(url) {
 // with every frame matched; the file and the sprites go where another kit's test plays them.
 test('a session saved with Save replay plays back with every frame matched', async () => {
   const { url, folder } = await serveSite();
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
-  open.push(() => context.close());
-  const page = await context.newPage();
-  await page.addInitScript(kHelpers);
-  await page.goto(url);
-  await waitFor(page, () => (window.Quillomarsh && Quillomarsh.log().includes('first frame shown')));
+  const page = await openGame(url);
   await press(page, 200, 100);
   await press(page, 450, 200);
   await waitFor(page, () => stemColumns().length >= 2);
@@ -554,7 +549,7 @@ test('a session saved with Save replay plays back with every frame matched', asy
     await mkdir(keep, { recursive: true });
     for (const name of ['session.qmr', 'ubo1.jpg', 'ubo2.jpg', 'ubo3.jpg', 'ubo4.jpg']) await cp(join(folder, name), join(keep, name));
   }
-  await context.close();
+  await page.context().close();
   const replay = await openReplay(url + '?replay=session.qmr&fast');
   assert.match(await verdict(replay), /replay: all \d+ frames matched/);
   assert.match(await replay.locator('#note').innerText(), /^replay: all \d+ frames matched$/);
@@ -566,14 +561,9 @@ test('Play replay… plays the file it is given', async () => {
   const page = await openGame(url);
   await press(page, 300, 100);
   await framesPass(page, 70);
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-replay')]).catch(() => [null]);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-replay')]);
   const saved = join(folder, 'mine.qmr');
-  if (download) {
-    await download.saveAs(saved);
-  } else {  // a context that takes no downloads: the bytes straight from the page
-    const bytes = await page.evaluate(() => Array.from(HEAPU8.slice(Module._webRecording(), Module._webRecording() + Module._webRecordingSize())));
-    await writeFile(saved, Buffer.from(bytes));
-  }
+  await download.saveAs(saved);
   await page.locator('#replay-file').setInputFiles(saved);
   await page.waitForURL(/replay=mine\.qmr/);
   assert.match(await verdict(page), /replay: all \d+ frames matched/);

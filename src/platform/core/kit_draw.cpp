@@ -175,7 +175,7 @@ void FindHiddenRows(const DrawCall* calls, int count, const PixelRect& clip) {
   const Surface565& back = Back();
   std::fill(hiddenAt, hiddenAt + count, -1);
   if (back.width > kCoverWords * 64) return;
-  PixelRect area = Intersection(clip, {0, 0, back.width, back.height});
+  PixelRect area = Within(back, clip);
   if (IsEmpty(area)) return;
   int left = area.left, right = area.left + area.width;
   int top = area.top, bottom = area.top + area.height;

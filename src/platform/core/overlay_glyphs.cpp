@@ -252,7 +252,7 @@ PixelRect OverlayLineExtent(const OverlayText& lines, int row, int fromByte, int
 
 void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRect& clip) {
   if (current.face == nullptr) return;
-  PixelRect area = Intersection(clip, {0, 0, back.width, back.height});
+  PixelRect area = Within(back, clip);
   if (IsEmpty(area)) return;
   int clipLeft = area.left, clipRight = area.left + area.width;
   int clipBottom = area.top + area.height;

@@ -7,14 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// The clip cut to the surface.
 PixelRect Within(const Surface565& surface, const PixelRect& clip) {
   return Intersection(clip, {0, 0, surface.width, surface.height});
 }
-
-}  // namespace
 
 void FillRect565(Surface565& surface, const PixelRect& clip, std::int64_t x1, std::int64_t y1,
                  std::int64_t x2, std::int64_t y2, std::uint16_t color) {

@@ -13,6 +13,9 @@ struct Surface565 {
   int pitch;  // pixels from one row to the next
 };
 
+// The part of `clip` on the surface.
+PixelRect Within(const Surface565& surface, const PixelRect& clip);
+
 // Each drawing call also takes a clip: it writes only the pixels inside it, and there exactly
 // those it writes without one, so that a part of a picture can be drawn again alone.
 

@@ -157,8 +157,7 @@ void Say(char* why, std::size_t size, const char* text) {
 
 }  // namespace
 
-std::uint64_t ReplayCheck(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t hash = 0xCBF29CE484222325u;
+std::uint64_t ReplayCheck(const unsigned char* bytes, std::size_t size, std::uint64_t hash) {
   for (std::size_t i = 0; i < size; i++)
     hash = (hash ^ bytes[i]) * 0x100000001B3u;
   return hash;

@@ -45,8 +45,10 @@ struct ReplayFrame {
   std::uint64_t picture;
 };
 
-// FNV-1a, 64 bits, over bytes: each block's check.
-std::uint64_t ReplayCheck(const unsigned char* bytes, std::size_t size);
+// FNV-1a, 64 bits, over bytes: each block's check. `hash` continues one made over bytes before.
+constexpr std::uint64_t kReplayCheckStart = 0xCBF29CE484222325u;
+std::uint64_t ReplayCheck(const unsigned char* bytes, std::size_t size,
+                          std::uint64_t hash = kReplayCheckStart);
 
 // The encoder's state: the bytes made and not yet written out, and what the next frame is told
 // apart from. Large (a block's worth of bytes): one lives in the core.

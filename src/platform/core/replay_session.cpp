@@ -99,7 +99,7 @@ std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
   return hash ^ (hash >> 29);
 }
 
-constexpr std::uint64_t kHashStart = 0xCBF29CE484222325u;
+constexpr std::uint64_t kHashStart = kReplayCheckStart;
 
 // Pixels as little-endian 64-bit words of four, the last one padded with zero pixels.
 std::uint64_t TileHash(const std::uint16_t* pixels, int count) {
@@ -152,6 +152,13 @@ std::uint64_t HashOfRows(const PictureHashes& hashes, int width, int height) {
 }
 
 PictureHashes pictureHashes;  // the back buffer's, as last hashed
+
+// The file's start goes before its first frame, or its end where it has none.
+void WriteStartOnce() {
+  if (session.startWritten) return;
+  ReplayWriteStart(writer, session.start);
+  session.startWritten = true;
+}
 
 void WriteReady() {
   std::size_t ready = ReplayReadyBytes(writer);
@@ -369,18 +376,20 @@ void SessionSpriteLoaded(const char* name, const Rgb565Image* image) {
   ReplaySprite& sprite = start.sprites[start.spriteCount++];
   std::snprintf(sprite.name, sizeof sprite.name, "%s", name);
   sprite.pixels = 0;
-  if (image != nullptr) {
-    std::vector<unsigned char> bytes(8 + image->pixels.size() * 2);
-    for (int i = 0; i < 4; i++) {
-      bytes[i] = static_cast<unsigned char>(image->width >> (8 * i));
-      bytes[4 + i] = static_cast<unsigned char>(image->height >> (8 * i));
-    }
-    for (std::size_t i = 0; i < image->pixels.size(); i++) {
-      bytes[8 + 2 * i] = static_cast<unsigned char>(image->pixels[i]);
-      bytes[9 + 2 * i] = static_cast<unsigned char>(image->pixels[i] >> 8);
-    }
-    sprite.pixels = ReplayCheck(bytes.data(), bytes.size()) | 1;  // never 0, which is refused
+  // Only a session recorded or played needs its sprites' hashes.
+  if (image == nullptr || session.mode == Mode::Play) return;
+  unsigned char size[8];
+  for (int i = 0; i < 4; i++) {
+    size[i] = static_cast<unsigned char>(image->width >> (8 * i));
+    size[4 + i] = static_cast<unsigned char>(image->height >> (8 * i));
   }
+  std::uint64_t hash = ReplayCheck(size, sizeof size);
+  for (std::uint16_t pixel : image->pixels) {
+    const unsigned char bytes[2] = {static_cast<unsigned char>(pixel),
+                                    static_cast<unsigned char>(pixel >> 8)};
+    hash = ReplayCheck(bytes, sizeof bytes, hash);
+  }
+  sprite.pixels = hash | 1;  // never 0, which is refused
 }
 
 KitPointer KitReadPointer() {
@@ -418,10 +427,7 @@ void SessionFrameDrawn(const Surface565& back, const RectList& drawn) {
   }
   std::uint64_t picture = HashOfRows(pictureHashes, back.width, back.height);
   if (session.mode == Mode::Record) {
-    if (!session.startWritten) {
-      ReplayWriteStart(writer, session.start);
-      session.startWritten = true;
-    }
+    WriteStartOnce();
     session.frame.picture = picture;
     ReplayWriteFrame(writer, session.frame);
     session.frame.readCount = 0;
@@ -455,10 +461,7 @@ bool SessionOver() {
 
 int EndSession() {
   if (session.mode == Mode::Record && session.writing) {
-    if (!session.startWritten) {
-      ReplayWriteStart(writer, session.start);
-      session.startWritten = true;
-    }
+    WriteStartOnce();
     ReplayWriteEnd(writer);
     WriteReady();
     if (session.writing) {

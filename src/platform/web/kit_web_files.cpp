@@ -23,7 +23,7 @@ EM_JS(void, PageWriteOut, (const char* text), { console.log(UTF8ToString(text));
 EM_JS(int, PageCommandLine, (char* out, int size),
       { return stringToUTF8(Quillomarsh.commandLine(), out, size); });
 
-// The recording of this session, for Save replay: as much as a day's play.
+// The recording of this session, for Save replay: some eighteen hours of play.
 constexpr std::size_t kMostRecordedBytes = 64u << 20;
 std::vector<unsigned char> recorded;
 bool recording = false;
