@@ -14,9 +14,9 @@
 #include "app/app_state.h"
 #include "app/frame_loop.h"
 #include "creatures/creature.h"
-#include "platform/core/convert565.h"
+#include "platform/core/draw/convert565.h"
 #include "platform/kit.h"
-#include "platform/sdl/kit_testing.h"
+#include "platform/sdl/sdl_testing.h"
 #include "ui/kind_buttons.h"
 
 namespace {

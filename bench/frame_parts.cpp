@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "fake_backend.h"
-#include "platform/core/convert565.h"
+#include "platform/core/backend.h"
 #include "platform/core/core_parts.h"
-#include "platform/core/jpeg_decode.h"
-#include "platform/core/kit_core.h"
-#include "platform/core/kit_random.h"
+#include "platform/core/draw/convert565.h"
+#include "platform/core/image/jpeg_decode.h"
+#include "platform/core/random.h"
 #include "platform/kit.h"
 
 extern "C" int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);

@@ -1,26 +1,37 @@
-# The shared kit core, the same for every kit: set-up calls, pacing, the pause, the log's lines,
-# drawing and sprites, the overlay's text and glyphs (over the face the program carries) and the
-# random numbers. Each kit links it and writes the backend calls of src/platform/core/kit_core.h. The core calls its kit and the kit calls the
-# core, so each kit's library holds the core's objects beside its own.
+# The shared kit core, the same for every kit: the life cycle, the frame and its pacing, drawing
+# and sprites, the overlay's text and glyphs (over the face the program carries), the command
+# line, replays, the log, the settings and the random numbers; docs/development.md maps its
+# folders. Each kit links it and writes the backend calls of src/platform/core/backend.h. The
+# core calls its kit and the kit calls the core, so each kit's library holds the core's objects
+# beside its own.
 include(cmake/overlay_face.cmake)
 add_library(kit_core OBJECT
   ${OVERLAY_FACE_SOURCE}
-  src/platform/core/damage.cpp
-  src/platform/core/frame_pacer.cpp
-  src/platform/core/convert565.cpp
-  src/platform/core/jpeg_decode.cpp
-  src/platform/core/kit_core.cpp
-  src/platform/core/kit_draw.cpp
-  src/platform/core/kit_log.cpp
-  src/platform/core/kit_random.cpp
-  src/platform/core/kit_settings.cpp
-  src/platform/core/message_overlay.cpp
-  src/platform/core/overlay_glyphs.cpp
-  src/platform/core/overlay_text.cpp
-  src/platform/core/raster565.cpp
-  src/platform/core/replay_file.cpp
-  src/platform/core/replay_session.cpp
-  src/platform/core/sprite_file.cpp)
+  src/platform/core/command_line.cpp
+  src/platform/core/input.cpp
+  src/platform/core/lifecycle.cpp
+  src/platform/core/log.cpp
+  src/platform/core/random.cpp
+  src/platform/core/settings.cpp
+  src/platform/core/draw/convert565.cpp
+  src/platform/core/draw/convert565_avx2.cpp
+  src/platform/core/draw/covered_rows.cpp
+  src/platform/core/draw/draw_calls.cpp
+  src/platform/core/draw/raster565.cpp
+  src/platform/core/frame/damage.cpp
+  src/platform/core/frame/frame_pacer.cpp
+  src/platform/core/frame/present.cpp
+  src/platform/core/frame/screen_place.cpp
+  src/platform/core/frame/window_events.cpp
+  src/platform/core/image/jpeg_decode.cpp
+  src/platform/core/image/sprite_file.cpp
+  src/platform/core/image/sprites.cpp
+  src/platform/core/replay/picture_hash.cpp
+  src/platform/core/replay/replay_file.cpp
+  src/platform/core/replay/replay_session.cpp
+  src/platform/core/text/message_overlay.cpp
+  src/platform/core/text/overlay_glyphs.cpp
+  src/platform/core/text/overlay_text.cpp)
 target_include_directories(kit_core PUBLIC src)
 # What --version says, and what a recording names as the program that made it.
 target_compile_definitions(kit_core PRIVATE QUILLOMARSH_VERSION="${PROJECT_VERSION}")
@@ -63,5 +74,6 @@ endif()
 target_link_libraries(kit_core PUBLIC JPEG::JPEG Freetype::Freetype)
 # The frame's conversion runs on every pixel of every frame shown: vectorised where the compiler
 # can (GCC vectorises at -O3 what it leaves scalar at -O2).
-set_source_files_properties(src/platform/core/convert565.cpp PROPERTIES
+set_source_files_properties(src/platform/core/draw/convert565.cpp
+  src/platform/core/draw/convert565_avx2.cpp PROPERTIES
   COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang>:-O3>")

@@ -1,6 +1,6 @@
 # The face the program carries for its messages: IPAGothic cut down to the characters the program
 # shows (scripts/cut_face.py), renamed, and compiled into the core as kOverlayFace
-# (src/platform/core/overlay_face.h) from OVERLAY_FACE_SOURCE.
+# (src/platform/core/text/overlay_face.h) from OVERLAY_FACE_SOURCE.
 set(OVERLAY_FACE_ORIGINAL /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf)
 set(OVERLAY_FACE_CHARACTERS ${CMAKE_SOURCE_DIR}/res/overlay-characters.txt)
 set(OVERLAY_FACE ${CMAKE_BINARY_DIR}/generated/quillomarsh-gothic.ttf)

@@ -10,12 +10,12 @@ set(WEB_FLAGS -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sMINIFY_HTML=0 -sINITIAL_
     "-sASYNCIFY_IMPORTS=['PageTakeLock','PageNextFrame','PageWaitForChange','PageSleep','PageFetch']")
 
 add_library(kit_web STATIC
-  src/platform/web/kit_web.cpp
-  src/platform/web/kit_web_files.cpp
+  src/platform/web/web_kit.cpp
+  src/platform/web/web_files.cpp
   $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(kit_web PUBLIC kit_core)
 
-add_executable(quillomarsh src/platform/web/kit_main.cpp)
+add_executable(quillomarsh src/platform/web/web_main.cpp)
 target_link_libraries(quillomarsh PRIVATE game kit_web)
 set_target_properties(quillomarsh PROPERTIES OUTPUT_NAME index SUFFIX .html
                       RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})

@@ -1,11 +1,11 @@
 # The native Windows program: the same game over the Win32 kit, one static .exe, and the game's
 # tests on the fake kit, run under Wine when cross-built.
 add_library(kit_win32 STATIC
-  src/platform/win32/kit_window.cpp
-  src/platform/win32/kit_log.cpp
-  src/platform/win32/kit_put.cpp
-  src/platform/win32/kit_session.cpp
-  src/platform/win32/kit_sprite_file.cpp
+  src/platform/win32/win32_window.cpp
+  src/platform/win32/win32_log.cpp
+  src/platform/win32/win32_put.cpp
+  src/platform/win32/win32_process.cpp
+  src/platform/win32/win32_files.cpp
   $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(kit_win32 PUBLIC kit_core gdi32 user32 ole32 shell32 dwmapi)
 

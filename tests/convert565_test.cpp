@@ -1,6 +1,6 @@
 // The RGB565 to 32-bit conversion every kit shows its frames with: every pixel value in each
 // format, a row converted as a whole, and the whole-factor enlargement.
-#include "platform/core/convert565.h"
+#include "platform/core/draw/convert565.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Damage gathered from what was drawn: what the rectangles must cover, how few they are, and
 // rectangles of the window converted there alone.
-#include "platform/core/damage.h"
+#include "platform/core/frame/damage.h"
+#include "platform/core/draw/convert565.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/core/kit_core.h"
-#include "platform/core/kit_log.h"
-#include "platform/core/sprite_file.h"
+#include "platform/core/backend.h"
+#include "platform/core/image/sprite_file.h"
+#include "platform/core/log.h"
 #include "test_jpeg.h"
 
 namespace backend {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/damage.h"
-#include "platform/core/raster565.h"
-#include "platform/core/rgb565.h"
+#include "platform/core/draw/raster565.h"
+#include "platform/core/draw/rgb565.h"
+#include "platform/core/frame/damage.h"
 #include "platform/kit.h"
 
 namespace backend {

@@ -7,9 +7,9 @@
 
 #include "fake_backend.h"
 #include "made_sprites.h"
+#include "platform/core/backend.h"
 #include "platform/core/core_parts.h"
-#include "platform/core/kit_core.h"
-#include "platform/core/kit_random.h"
+#include "platform/core/random.h"
 #include "platform/kit.h"
 
 extern "C" int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);

@@ -1,6 +1,6 @@
 // The shared pacer on a scripted clock: a display that waits for its refresh at some rate, or
 // one that only pretends, and a kit loop that presents on it as the kits do.
-#include "platform/core/frame_pacer.h"
+#include "platform/core/frame/frame_pacer.h"
 
 #include <gtest/gtest.h>
 

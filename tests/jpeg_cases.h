@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/core/sprite_file.h"
+#include "platform/core/image/sprite_file.h"
 
 // Every picture is a square of kCaseSide pixels, coloured CaseColour(x, y): a gradient, so that
 // its picture data is long enough to cut and to damage.

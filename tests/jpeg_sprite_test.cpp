@@ -1,6 +1,6 @@
 // Sprite decoding: the kinds of JPEG a user may have, and every file that must be refused.
-#include "platform/core/jpeg_decode.h"
-#include "platform/core/sprite_file.h"
+#include "platform/core/image/jpeg_decode.h"
+#include "platform/core/image/sprite_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>  // symlink

@@ -14,12 +14,12 @@
 
 #include "allocation_count.h"
 #include "fake_backend.h"
+#include "platform/core/backend.h"
 #include "platform/core/core_parts.h"
-#include "platform/core/kit_core.h"
-#include "platform/core/kit_log.h"
-#include "platform/core/kit_settings.h"
-#include "platform/core/message_overlay.h"
-#include "platform/core/overlay_glyphs.h"
+#include "platform/core/log.h"
+#include "platform/core/settings.h"
+#include "platform/core/text/message_overlay.h"
+#include "platform/core/text/overlay_glyphs.h"
 #include "platform/kit.h"
 
 namespace {

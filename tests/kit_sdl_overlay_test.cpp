@@ -17,10 +17,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "platform/core/overlay_face.h"
-#include "platform/core/overlay_text.h"
+#include "platform/core/text/overlay_face.h"
+#include "platform/core/text/overlay_text.h"
 #include "platform/kit.h"
-#include "platform/sdl/kit_testing.h"
+#include "platform/sdl/sdl_testing.h"
 #include "test_jpeg.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/kit.h"
-#include "platform/sdl/kit_testing.h"
+#include "platform/sdl/sdl_testing.h"
 #include "test_jpeg.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "jpeg_cases.h"
-#include "platform/core/sprite_file.h"
+#include "platform/core/image/sprite_file.h"
 #include "sprite_file_cases.h"
 
 #include <windows.h>

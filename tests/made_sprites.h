@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/core/rgb565.h"
+#include "platform/core/draw/rgb565.h"
 
 // A creature (ubo1.jpg, 32 x 50), and pointer sprites of black (keyed out) around a square of
 // their own colour (296 x 290), each pixel's colour varying with its place.

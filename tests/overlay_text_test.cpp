@@ -1,5 +1,5 @@
 // Breaking overlay text into lines: line breaks, the right edge, 254 bytes, tabs, 30 lines.
-#include "platform/core/overlay_text.h"
+#include "platform/core/text/overlay_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Drawing into an RGB565 picture in memory: the rectangle convention, lines and sprites, clipped.
-#include "platform/core/raster565.h"
+#include "platform/core/draw/raster565.h"
 
 #include <gtest/gtest.h>
 

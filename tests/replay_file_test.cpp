@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/replay_file.h"
+#include "platform/core/replay/replay_file.h"
 #include "test_jpeg.h"
 
 namespace {

@@ -14,10 +14,11 @@
 #include "app/app_state.h"
 #include "fake_backend.h"
 #include "made_sprites.h"
+#include "platform/core/backend.h"
 #include "platform/core/core_parts.h"
-#include "platform/core/kit_core.h"
-#include "platform/core/replay_file.h"
-#include "platform/core/replay_session.h"
+#include "platform/core/replay/picture_hash.h"
+#include "platform/core/replay/replay_file.h"
+#include "platform/core/replay/replay_session.h"
 
 extern "C" int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);
 

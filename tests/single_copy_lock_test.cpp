@@ -1,5 +1,5 @@
 // The single-copy lock between real processes.
-#include "platform/posix/single_copy_lock.h"
+#include "platform/posix/posix_single_copy_lock.h"
 
 #include <signal.h>
 #include <sys/wait.h>

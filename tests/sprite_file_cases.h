@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/sprite_file.h"
+#include "platform/core/image/sprite_file.h"
 
 using SpriteBytes = std::vector<unsigned char>;
 

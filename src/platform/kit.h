@@ -2,7 +2,7 @@
 //
 // The game includes this header only; which kit it gets (the SDL kit on Linux, the Win32 kit on
 // Windows, the web kit in the browser, a fake one for tests) is decided when the binary is linked.
-// Every kit makes the same picture: the kit core behind it (platform/core/kit_core.h, the kits'
+// Every kit makes the same picture: the kit core behind it (platform/core/backend.h, the kits'
 // contract) decodes the sprites with libjpeg, draws everything and the messages (FreeType, over
 // the face the program carries) into one RGB565 back buffer, finds what changed since the
 // window's last frame, and paces; a kit only puts those changed rectangles into its window.

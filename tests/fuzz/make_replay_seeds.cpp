@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/replay_file.h"
+#include "platform/core/replay/replay_file.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-// What the parts of the core call of each other, and no kit: the pause and the start, and the
-// recorded drawing calls with their damage and the sprites.
+// What the parts of the core call of each other, and no kit: the pause and the start, the
+// window's book, and the recorded drawing calls with their damage.
 #pragma once
 
-#include "damage.h"
-#include "frame_pacer.h"
-#include "overlay_text.h"
+#include "platform/core/frame/damage.h"
+#include "platform/core/frame/frame_pacer.h"
+#include "platform/core/text/overlay_text.h"
 
 // The core's own bookkeeping of the frames, which no kit reads.
 struct CoreBooks {
@@ -20,6 +20,12 @@ CoreBooks& Books();
 
 // While the window is inactive or minimised, unless the program asked to always run.
 bool CorePaused();
+// Puts the whole window again, border and all: what it showed was uncovered, restored or resized
+// (the back buffer holds the last frame drawn, while paused too). Before the first frame, only
+// marks it to be put whole.
+void PutWholeWindow();
+// The window shows what the back buffer holds: nothing is left to put.
+void ForgetWhatIsUnshown();
 // At the end of KitInit, once the window shows and the kit knows whether it has the focus:
 // seeds the random numbers and marks the kit running. The first KitPresent measures the display
 // (it shows the first frame kPacerProbeFrames times) and puts the whole window.
@@ -38,11 +44,6 @@ void RedrawCalls(const PixelRect& clip);
 void DrawCallsSoFar();
 // This frame's calls become those the back buffer holds.
 void FrameDone();
-// Says once on the error stream which sprites were refused and where they were looked for: at
-// the first frame shown, when the program has loaded all it will.
-void TellOfRefusedSprites();
-// Frees the sprites; for KitEnd and for a KitInit that fails half-way.
-void FreeSprites();
 // Forgets the calls the back buffer was drawn with and this frame's: the next frame is drawn
 // whole. For the same, and for a back buffer drawn anew.
 void ForgetDrawnFrames();

@@ -1,0 +1,108 @@
+// The log's lines: time stamp, text, line ending, and the cap on the whole.
+#include "platform/core/log.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/backend.h"
+#include "platform/core/settings.h"
+
+namespace {
+
+// A long session of pauses cannot fill the disk. Room is kept at the end for the line that says
+// the log is full and for the last line of the run (its end), which is written however full.
+constexpr std::size_t kLogLimitBytes = 1024 * 1024;
+constexpr std::size_t kLineBytes = 1024;
+constexpr std::size_t kLogEndRoom = 2 * kLineBytes;
+
+bool logOpen = false;
+bool logFull = false;  // lines past the cap are left out, but for the last one
+std::size_t logBytes = 0;
+std::chrono::steady_clock::time_point logStart;
+char logFolder[1024] = "";       // where the log is, when not in the current directory
+char lastLine[kLineBytes] = "";  // for a start-up that fails: its reason, told on stderr too
+char heldLine[kLineBytes] = "";  // the last line left out of a full log, stamp and ending too
+std::size_t heldLength = 0;
+
+}  // namespace
+
+void OpenLog() {
+  logFolder[0] = '\0';
+  bool inState = false;
+  logOpen = BackendOpenLogFile("");
+  if (!logOpen && BackendUserStateFolder(logFolder, sizeof logFolder)) {
+    inState = true;
+    logOpen = BackendOpenLogFile(logFolder);
+  }
+  if (!logOpen) {
+    char line[1400];
+    std::snprintf(line, sizeof line,
+                  "%s: no log can be written: not in the current directory, %s%s; running "
+                  "without one",
+                  Settings().title, inState ? "nor in " : "and there is no folder for its state",
+                  inState ? logFolder : "");
+    BackendTellUser(line);
+    logFolder[0] = '\0';
+  }
+  logBytes = 0;
+  logFull = false;
+  heldLength = 0;
+  logStart = std::chrono::steady_clock::now();
+}
+
+const char* LogFolder() {
+  return logFolder;
+}
+
+const char* LastLogLine() {
+  return lastLine;
+}
+
+void CloseLog() {
+  if (logOpen && heldLength > 0) BackendWriteLogFile(heldLine, heldLength);
+  heldLength = 0;
+  if (logOpen) BackendCloseLogFile();
+  logOpen = false;
+}
+
+void Log(const char* format, ...) {
+  char line[kLineBytes];
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - logStart).count();
+  int prefix = std::snprintf(line, sizeof line, "%9.3f  ", seconds);
+  std::size_t ending = std::strlen(kLogLineEnd);
+  std::size_t room = sizeof line - ending - 1;  // a long line is cut, its ending kept
+  va_list arguments;
+  va_start(arguments, format);
+  int body = std::vsnprintf(line + prefix, room - prefix, format, arguments);
+  va_end(arguments);
+  std::size_t length = prefix + (body < 0 ? 0 : static_cast<std::size_t>(body));
+  if (length > room - 1) length = room - 1;
+  std::memcpy(lastLine, line + prefix, length - prefix);
+  lastLine[length - prefix] = '\0';
+  if (!logOpen) return;
+  std::memcpy(line + length, kLogLineEnd, ending);
+  length += ending;
+  if (logFull) {  // held back, in case it is the last
+    std::memcpy(heldLine, line, length);
+    heldLength = length;
+    return;
+  }
+  if (logBytes + length > kLogLimitBytes - kLogEndRoom) {
+    logFull = true;
+    char full[200];
+    int fullLength = std::snprintf(full, sizeof full,
+                                   "%9.3f  the log is full (%zu KiB): further lines are left "
+                                   "out, but for the last one%s",
+                                   seconds, kLogLimitBytes / 1024, kLogLineEnd);
+    BackendWriteLogFile(full, static_cast<std::size_t>(fullLength));
+    logBytes += static_cast<std::size_t>(fullLength);
+    std::memcpy(heldLine, line, length);
+    heldLength = length;
+    return;
+  }
+  logBytes += length;
+  BackendWriteLogFile(line, length);
+}

@@ -1,0 +1,65 @@
+// What the parts of the SDL kit share: its own state beside the core's, and its helpers.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/core/backend.h"
+#include "platform/core/draw/convert565.h"
+#include "platform/core/log.h"
+#include "platform/core/settings.h"
+
+namespace sdlkit {
+
+// How frames reach the window: SDL's renderer (where the GPU draws), or the window surface that
+// the kit writes itself (MIT-SHM on X11), where a renderer would only rasterize on the CPU.
+enum class PutPath { Renderer, WindowSurface, WaylandShm };
+
+struct State {
+  int lockFd = -1;
+  bool wayland = false;  // SDL's Wayland backend: the compositor gives focus, scale and pointer
+
+  SDL_Window* window = nullptr;
+  PutPath path = PutPath::Renderer;
+  SDL_Renderer* renderer = nullptr;  // Renderer path only
+  SDL_Texture* screenTexture = nullptr;
+  bool vsync = false;        // the renderer is asked to wait for the refresh
+  Uint32 surfaceFormat = 0;  // WindowSurface path: the format `convert` was made for
+  Format32 convert = {};     // the window surface's or the texture's pixels
+  // A present found the window another size than the core was told: it is told at the next poll.
+  bool sizeUnreported = false;
+  SDL_Surface* back = nullptr;  // the 16-bit back buffer everything draws into
+};
+
+State& Kit();
+
+// The desktop's whole-number scale for a window of this size: GDK_SCALE, else the X server's
+// Xft.dpi over 96, at most what the display can show; 1 on an ordinary desktop. On XWayland,
+// Xft.dpi alone (GDK_SCALE there may be meant for a compositor that enlarges the window itself).
+int DesktopScale(int width, int height);
+
+bool MakeWindowIcon();
+
+// Frames in wl_shm buffers of the kit's own on the window's Wayland surface: set up (false where
+// the window is not on Wayland or has no shared memory), each frame shown, and let go.
+// The window in device pixels, and its output's scale: device pixels per logical pixel.
+void WindowPixels(int& width, int& height, int& scale);
+
+bool OpenWaylandShm();
+// Puts the window's rectangles (BackendPut's); false where the compositor holds every buffer
+// or the window has another size than `place` was made for.
+bool PutWaylandShm(const Format32& convert, const Surface565& back, const ScreenPlace& place,
+                   const RectList& rects);
+// Commits the window's surface as it is, with no new buffer: what waits for a commit (an
+// acknowledged configure, the decorations' subsurfaces) takes effect.
+void CommitWaylandSurface();
+void CloseWaylandShm();
+
+// Chooses and sets up the put path, and logs which and why; false if neither can be had.
+bool ChoosePutPath();
+// The window's size in device pixels, to the core, which places the screen in it.
+void ReportWindowSize();
+// Whether the window is `width` x `height` as the core was last told; where it is not, nothing is
+// put and the core is told the new size at the next poll.
+bool SizeAsReported(const ScreenPlace& place, int width, int height);
+
+}  // namespace sdlkit

@@ -1,0 +1,329 @@
+// The SDL kit's window: start and shut-down, window messages, and input.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/kit.h"
+#include "platform/posix/posix_process.h"
+#include "platform/posix/posix_single_copy_lock.h"
+#include "platform/sdl/sdl_kit.h"
+
+// After SDL and the kit: Xlib names macros (None, Status) that would otherwise clash.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <wayland-client.h>
+
+namespace sdlkit {
+
+State& Kit() {
+  static State state;
+  return state;
+}
+
+namespace {
+
+// SDL's drivers without a window system: nothing shows, and no window ever has the focus.
+bool InvisibleDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
+void DestroyWindow() {
+  State& kit = Kit();
+  CloseWaylandShm();
+  if (kit.back != nullptr) SDL_FreeSurface(kit.back);
+  if (kit.screenTexture != nullptr) SDL_DestroyTexture(kit.screenTexture);
+  if (kit.renderer != nullptr) SDL_DestroyRenderer(kit.renderer);
+  if (kit.window != nullptr) SDL_DestroyWindow(kit.window);
+  kit.back = nullptr;
+  kit.screenTexture = nullptr;
+  kit.renderer = nullptr;
+  kit.window = nullptr;
+  kit.surfaceFormat = 0;
+  SDL_EnableScreenSaver();
+  SDL_Quit();
+}
+
+bool CreateWindow() {
+  State& kit = Kit();
+  int clientWidth = static_cast<int>(std::lround(Settings().width * Settings().scaleX));
+  int clientHeight = static_cast<int>(std::lround(Settings().height * Settings().scaleY));
+  // On a desktop scaled for a high-density screen the window keeps its intended size: each
+  // screen pixel is shown as a square of device pixels. A Wayland compositor says its output's
+  // scale itself: the window is sized in its logical pixels, drawn at the output's.
+  int desktopScale =
+      Settings().windowed && !kit.wayland ? DesktopScale(clientWidth, clientHeight) : 1;
+  if (desktopScale > 1) {
+    clientWidth *= desktopScale;
+    clientHeight *= desktopScale;
+    Log("desktop scaled by %d: the screen is shown enlarged", desktopScale);
+  }
+  // Hidden until the renderer is made: an OpenGL renderer may re-create the window under it.
+  // The user may enlarge the window, maximise it or make it full screen: the screen is shown
+  // at the largest whole factor that fits.
+  Uint32 flags = SDL_WINDOW_HIDDEN |
+                 (Settings().windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN) |
+                 (kit.wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+  kit.window = SDL_CreateWindow(Settings().title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                clientWidth, clientHeight, flags);
+  if (kit.window == nullptr) {
+    Log("cannot open the window: %s", SDL_GetError());
+    return false;
+  }
+  // Never smaller than the screen at its own size.
+  SDL_SetWindowMinimumSize(kit.window, Settings().width, Settings().height);
+  ReportWindowSize();
+  if (!Settings().windowed) {
+    SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB565, Settings().width, Settings().height,
+                            Settings().refreshHz, nullptr};
+    if (SDL_SetWindowDisplayMode(kit.window, &mode) != 0) Log("display mode: %s", SDL_GetError());
+  }
+  return true;
+}
+
+void SetIcon() {
+  int resource = Settings().iconResource;
+  if (resource == 1) {
+    if (!MakeWindowIcon()) Log("window icon: %s", SDL_GetError());
+  } else if (resource != 0) {
+    Log("window icon: no icon resource %d", resource);
+  }
+}
+
+// The 16-bit back buffer everything draws into, and the way it reaches the window.
+bool CreateDrawingSurface(Surface565& back) {
+  State& kit = Kit();
+  kit.back = SDL_CreateRGBSurfaceWithFormat(0, Settings().width, Settings().height, 16,
+                                            SDL_PIXELFORMAT_RGB565);
+  if (kit.back == nullptr) {
+    Log("cannot create the drawing surface: %s", SDL_GetError());
+    return false;
+  }
+  back = {static_cast<std::uint16_t*>(kit.back->pixels), kit.back->w, kit.back->h,
+          kit.back->pitch / 2};
+  return ChoosePutPath();
+}
+
+// Shows the window and asks for the focus, then believes the window system about whether it got
+// it: the focus events that follow decide from then on. Drivers without a window system (the
+// dummy and offscreen ones, on request only) have no focus to give and count as focused.
+void ShowAndAskForFocus() {
+  State& kit = Kit();
+  SDL_ShowWindow(kit.window);
+  SDL_RaiseWindow(kit.window);
+  SDL_SetWindowInputFocus(kit.window);
+  SDL_PumpEvents();
+  Uint32 flags = SDL_GetWindowFlags(kit.window);
+  bool focused = InvisibleDriver() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  CoreWindowEvent(focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
+  if ((flags & SDL_WINDOW_MINIMIZED) != 0) CoreWindowEvent(WindowEvent::Minimised);
+}
+
+// Xlib's way of saying the connection to the X server is gone; it ends the process once this
+// returns, so this ends it first, as the core says.
+int OnXConnectionLost(Display*) {
+  CoreDisplayLost("the connection to the X server was closed");
+}
+
+// SDL says a Wayland compositor that went away has quit the program: told apart from a user's
+// quit by the connection's error.
+bool WaylandConnectionLost() {
+  if (!Kit().wayland || Kit().window == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(Kit().window, &info) == SDL_FALSE || info.subsystem != SDL_SYSWM_WAYLAND)
+    return false;
+  return wl_display_get_error(info.info.wl.display) != 0;
+}
+
+void HandleEvent(const SDL_Event& event) {
+  if (event.type == SDL_QUIT && WaylandConnectionLost())
+    CoreDisplayLost("the connection to the Wayland compositor was closed");
+  if (event.type == SDL_QUIT) CoreWindowEvent(WindowEvent::Closed);
+  if (event.type != SDL_WINDOWEVENT) return;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      CoreWindowEvent(WindowEvent::Closed);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      CoreWindowEvent(WindowEvent::FocusGained);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      CoreWindowEvent(WindowEvent::FocusLost);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      CoreWindowEvent(WindowEvent::Minimised);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      CoreWindowEvent(WindowEvent::Restored);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      CoreWindowEvent(WindowEvent::Uncovered);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // another output, perhaps at another scale
+      ReportWindowSize();
+      break;
+    default:
+      break;
+  }
+  // A change of the window's state comes with a configure SDL has acknowledged and decorations
+  // redrawn on subsurfaces: both wait for the window's own surface to be committed, which a
+  // skipped frame does not do.
+  if (Kit().path == PutPath::WaylandShm) CommitWaylandSurface();
+}
+
+}  // namespace
+
+bool SizeAsReported(const ScreenPlace& place, int width, int height) {
+  if (width == place.windowWidth && height == place.windowHeight) return true;
+  Kit().sizeUnreported = true;
+  return false;
+}
+
+void ReportWindowSize() {
+  State& kit = Kit();
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(kit.window, &width, &height);
+  kit.sizeUnreported = false;
+  CoreWindowSized(width, height);
+}
+
+}  // namespace sdlkit
+
+using sdlkit::Kit;
+using sdlkit::State;
+
+void BackendPollEvents() {
+  if (Kit().sizeUnreported) sdlkit::ReportWindowSize();
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0)
+    sdlkit::HandleEvent(event);
+}
+
+bool BackendWaitForEvent() {
+  SDL_Event event;
+  if (SDL_WaitEvent(&event) == 0) return false;
+  sdlkit::HandleEvent(event);
+  return true;
+}
+
+void BackendShutdown() {
+  sdlkit::DestroyWindow();
+}
+
+void BackendReleaseSingleCopy() {
+  ReleaseSingleCopyLock(Kit().lockFd);
+  Kit().lockFd = -1;
+}
+
+SingleCopy BackendTakeSingleCopy(char* note, std::size_t noteSize) {
+  State& kit = Kit();
+  kit.lockFd = AcquireSingleCopyLock(Settings().title, note, noteSize);
+  if (kit.lockFd == kLockHeldElsewhere) return SingleCopy::Refused;
+  return kit.lockFd == kLockUnavailable ? SingleCopy::Unavailable : SingleCopy::Taken;
+}
+
+// The SDL the program runs on (another than it was built with where the system's is newer, or
+// sdl2-compat over SDL3), and the one it was built with where they differ.
+const char* BackendName() {
+  static char name[64];
+  SDL_version running;
+  SDL_GetVersion(&running);
+  int length =
+      std::snprintf(name, sizeof name, "SDL %d.%d.%d", running.major, running.minor, running.patch);
+  if (running.major != SDL_MAJOR_VERSION || running.minor != SDL_MINOR_VERSION ||
+      running.patch != SDL_PATCHLEVEL) {
+    std::snprintf(name + length, sizeof name - length, ", built with %d.%d.%d", SDL_MAJOR_VERSION,
+                  SDL_MINOR_VERSION, SDL_PATCHLEVEL);
+  }
+  return name;
+}
+
+bool BackendOpenWindow(Surface565& back) {
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window surface, where the kit uses it, is SDL's plain one (MIT-SHM on X11), not a
+  // texture SDL would draw through a renderer of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A Wayland session gets SDL's Wayland backend, which knows the compositor's focus and scale
+  // first-hand; X11 (XWayland) where it cannot start. A driver the user names is taken as named.
+  const char* waylandDisplay = SDL_getenv("WAYLAND_DISPLAY");
+  bool waylandSession = waylandDisplay != nullptr && *waylandDisplay != '\0' &&
+                        SDL_getenv("SDL_VIDEODRIVER") == nullptr;
+  if (waylandSession) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+  // sdl2-compat (SDL2 over SDL3, as several systems ship it) tells a window on a scaled Wayland
+  // output that it is at 1x, for programs that know nothing of scales, by a hint it sets as SDL
+  // starts; this one puts its buffers at the output's scale itself. An SDL2 proper has no such
+  // hint. A value the user set in the environment still wins.
+  constexpr const char* kScaleToDisplay = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
+  if (SDL_getenv(kScaleToDisplay) == nullptr)
+    SDL_SetHintWithPriority(kScaleToDisplay, "0", SDL_HINT_OVERRIDE);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    Log("cannot start SDL: %s", SDL_GetError());
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  Kit().wayland = SDL_strcmp(driver, "wayland") == 0;
+  if (SDL_strcmp(driver, "x11") == 0) XSetIOErrorHandler(sdlkit::OnXConnectionLost);
+  if (waylandSession) {
+    Log("video driver: %s (%s)", driver,
+        Kit().wayland ? "a Wayland session"
+                      : "a Wayland session whose compositor SDL cannot reach");
+  } else {
+    Log("video driver: %s", driver);
+  }
+  // SDL falls back to an invisible window when there is no display; only take one on request.
+  if (sdlkit::InvisibleDriver() && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    Log("no display to open the window on");
+    return false;
+  }
+  if (!sdlkit::CreateWindow() || !sdlkit::CreateDrawingSurface(back)) return false;
+  sdlkit::SetIcon();
+  return true;
+}
+
+void BackendCommandLine(int& count, const char* const*& words) {
+  KeptCommandLine(count, words);
+}
+
+void BackendWriteOut(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+void BackendShowWindow() {
+  SDL_DisableScreenSaver();
+  sdlkit::ShowAndAskForFocus();
+}
+
+KitPointer BackendReadPointer() {
+  State& kit = Kit();
+  // Wayland tells a client of the pointer only over its window (and while a button pressed there
+  // is held), in the window's own coordinates: where it was last seen.
+  if (kit.wayland) {
+    int x = 0, y = 0, width = 0, height = 0, scale = 1;
+    SDL_GetMouseState(&x, &y);
+    sdlkit::WindowPixels(width, height, scale);
+    return ScreenPixelAt(x * scale, y * scale);
+  }
+  // The global state is read live from the display and is not clamped to the window.
+  int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+  SDL_GetGlobalMouseState(&globalX, &globalY);
+  if (kit.window != nullptr) SDL_GetWindowPosition(kit.window, &windowX, &windowY);
+  return ScreenPixelAt(globalX - windowX, globalY - windowY);
+}
+
+int BackendReadButtons() {
+  Uint32 held = Kit().wayland ? SDL_GetMouseState(nullptr, nullptr)
+                              : SDL_GetGlobalMouseState(nullptr, nullptr);
+  return ((held & SDL_BUTTON_LMASK) != 0 ? kButtonLeft : 0) |
+         ((held & SDL_BUTTON_RMASK) != 0 ? kButtonRight : 0) |
+         ((held & SDL_BUTTON_MMASK) != 0 ? kButtonMiddle : 0);
+}
+
+void BackendExit(int code) {
+  std::exit(code);
+}

@@ -1,0 +1,147 @@
+// The web kit's files: "Log.txt" kept by the page (shown in the console and saved from the page),
+// the sprites and replays fetched from the page's folder (the core decodes them), the session's
+// recording kept in memory for the page's Save replay, and the command line the page's address
+// makes.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/core/image/sprite_file.h"
+#include "platform/core/log.h"
+#include "platform/web/web_kit.h"
+
+namespace {
+
+EM_JS(void, PageLogStart, (), { Quillomarsh.logStart(); });
+EM_JS(void, PageTellUser, (const char* line), { Quillomarsh.told(UTF8ToString(line)); });
+EM_JS(void, PageWriteOut, (const char* text), { console.log(UTF8ToString(text)); });
+// The words the page's address asks for, one a line, into `out`; the bytes written.
+EM_JS(int, PageCommandLine, (char* out, int size),
+      { return stringToUTF8(Quillomarsh.commandLine(), out, size); });
+
+// The recording of this session, for Save replay: some eighteen hours of play.
+constexpr std::size_t kMostRecordedBytes = 64u << 20;
+std::vector<unsigned char> recorded;
+bool recording = false;
+
+char commandLine[2048];
+const char* words[16];
+int wordCount = -1;  // not read yet
+int exitCode = 0;    // the one the core asked for at the end
+EM_JS(void, PageLogLine, (const char* line, int length),
+      { Quillomarsh.logLine(UTF8ToString(line, length)); });
+
+// Fetches the file next to the page: its bytes in memory from malloc, or a status: -1 when it
+// cannot be fetched (with the reason in detail), -2 when it is larger than maxBytes.
+EM_ASYNC_JS(int, PageFetch,
+            (const char* path, int maxBytes, unsigned char** bytes, int* size, char* detail,
+             int detailSize),
+            {
+              return await Quillomarsh.fetchFile(UTF8ToString(path), maxBytes, bytes, size, detail,
+                                                 detailSize);
+            });
+
+}  // namespace
+
+extern const char kLogLineEnd[] = "\n";
+
+bool BackendOpenLogFile(const char*) {
+  PageLogStart();
+  return true;
+}
+
+bool BackendUserStateFolder(char*, std::size_t) {
+  return false;  // the page keeps the log itself, always
+}
+
+void BackendTellUser(const char* line) {
+  PageTellUser(line);
+}
+
+bool BackendInstalledDataFolder(char*, std::size_t) {
+  return false;  // the sprites are beside the page
+}
+
+void BackendWriteLogFile(const char* line, std::size_t length) {
+  PageLogLine(line, static_cast<int>(length));
+}
+
+void BackendCloseLogFile() {}
+
+FileRead BackendReadFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
+                         long long& size, char* detail, std::size_t detailSize) {
+  unsigned char* data = nullptr;
+  int length = 0;
+  int status = PageFetch(path, static_cast<int>(maxBytes), &data, &length, detail,
+                         static_cast<int>(detailSize));
+  if (status == -1) return FileRead::CannotOpen;
+  if (status == -2) {
+    size = length;
+    return FileRead::TooLarge;
+  }
+  bytes.assign(data, data + length);
+  std::free(data);
+  return bytes.empty() ? FileRead::Empty : FileRead::Read;
+}
+
+void BackendCommandLine(int& count, const char* const*& commandWords) {
+  if (wordCount < 0) {
+    wordCount = 0;
+    int length = PageCommandLine(commandLine, sizeof commandLine);
+    for (char* at = commandLine; at < commandLine + length && wordCount < 16;) {
+      words[wordCount++] = at;
+      char* end = std::strchr(at, '\n');
+      if (end == nullptr) break;
+      *end = '\0';
+      at = end + 1;
+    }
+  }
+  count = wordCount;
+  commandWords = words;
+}
+
+void BackendWriteOut(const char* text) {
+  PageWriteOut(text);
+}
+
+bool BackendOpenRecording(const char*, char*, std::size_t) {
+  recorded.clear();
+  recording = true;
+  return true;
+}
+
+bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
+                           std::size_t whySize) {
+  if (!recording || recorded.size() + size > kMostRecordedBytes) {
+    std::snprintf(why, whySize, "the page keeps at most %zu MiB of a recording",
+                  kMostRecordedBytes >> 20);
+    return false;
+  }
+  recorded.insert(recorded.end(), bytes, bytes + size);
+  return true;
+}
+
+// The recording stays in memory after it is closed, for Save replay.
+void BackendCloseRecording() {
+  recording = false;
+}
+
+void BackendExit(int code) {
+  exitCode = code;  // the page's main returns it once the game has
+}
+
+int webkit::ExitCodeAsked() {
+  return exitCode;
+}
+
+// The recording so far, whole blocks only, for the page's Save replay button.
+extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* webRecording() {
+  return recorded.data();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double webRecordingSize() {
+  return static_cast<double>(recorded.size());
+}
