@@ -45,12 +45,6 @@ int KitSetDrawTargetBack() {
 
 namespace {
 
-void ReportStartFailure(const char* reason) {
-  char line[1200];
-  std::snprintf(line, sizeof line, "%s: cannot start: %s", Settings().title, reason);
-  BackendTellUser(line);
-}
-
 // Everything KitInit took, released in the reverse order: for KitEnd and for a start-up that
 // fails half-way, so that a retry in the same process starts afresh. The exit code the session
 // asks for: 1 for a replay that differed.
@@ -86,7 +80,7 @@ int KitInit() {
   char note[600] = "";
   SingleCopy copy = BackendTakeSingleCopy(note, sizeof note);
   if (copy == SingleCopy::Refused) {
-    ReportStartFailure("another copy is already running");
+    TellUser("cannot start: another copy is already running");
     return -1;
   }
   OpenLog();
@@ -109,7 +103,7 @@ int KitInit() {
     char reason[1024];
     std::snprintf(reason, sizeof reason, "%s", LastLogLine());
     Log("start-up failed");
-    ReportStartFailure(reason);
+    TellUser("cannot start: %s", reason);
     ReleaseEverything();
     return -1;
   }
@@ -122,9 +116,7 @@ int KitInit() {
 
 void CoreDisplayLost(const char* what) {
   Log("the display was lost: %s", what);
-  char line[1200];
-  std::snprintf(line, sizeof line, "%s: the display was lost: %s", Settings().title, what);
-  BackendTellUser(line);
+  TellUser("the display was lost: %s", what);
   EndSession();
   Log("ended after %llu frames, with exit code %d", Core().presents, kExitDisplayLost);
   CloseLog();

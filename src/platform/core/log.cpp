@@ -37,13 +37,9 @@ void OpenLog() {
     logOpen = BackendOpenLogFile(logFolder);
   }
   if (!logOpen) {
-    char line[1400];
-    std::snprintf(line, sizeof line,
-                  "%s: no log can be written: not in the current directory, %s%s; running "
-                  "without one",
-                  Settings().title, inState ? "nor in " : "and there is no folder for its state",
-                  inState ? logFolder : "");
-    BackendTellUser(line);
+    TellUser("no log can be written: not in the current directory, %s%s; running without one",
+             inState ? "nor in " : "and there is no folder for its state",
+             inState ? logFolder : "");
     logFolder[0] = '\0';
   }
   logBytes = 0;
@@ -105,4 +101,15 @@ void Log(const char* format, ...) {
   }
   logBytes += length;
   BackendWriteLogFile(line, length);
+}
+
+void TellUser(const char* format, ...) {
+  char text[2600];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  char line[sizeof Settings().title + 2 + sizeof text];
+  std::snprintf(line, sizeof line, "%s: %s", Settings().title, text);
+  BackendTellUser(line);
 }

@@ -16,5 +16,9 @@ void CloseLog();
 // One printf-formatted line (its line break is added).
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Tells whoever started the program (BackendTellUser): one printf-formatted line, after the
+// program's name ("Quillomarsh: ...").
+void TellUser(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Each kit writes the file itself: BackendOpenLogFile, BackendWriteLogFile, BackendCloseLogFile and
 // kLogLineEnd in backend.h.

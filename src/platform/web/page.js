@@ -186,13 +186,10 @@ var Quillomarsh = (function () {
     pixelsPut: function () { return pixelsPut; },
     // The program's back buffer widened to RGBA as the canvas shows it, for the page's tests.
     backBufferRgba: function () {
-      var at = Module._webBackBuffer() >> 1, rgba = new Uint8ClampedArray(width * height * 4);
-      for (var i = 0; i < width * height; i++) {
-        var p = HEAPU16[at + i], r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-        rgba[4 * i] = (r << 3) | (r >> 2);
-        rgba[4 * i + 1] = (g << 2) | (g >> 4);
-        rgba[4 * i + 2] = (b << 3) | (b >> 2);
-        rgba[4 * i + 3] = 255;
+      var rgba = new Uint8ClampedArray(width * height * 4);
+      for (var y = 0; y < height; y++) {
+        var row = Module._webBackBufferRow(y);
+        rgba.set(HEAPU8.subarray(row, row + width * 4), y * width * 4);
       }
       return rgba;
     },

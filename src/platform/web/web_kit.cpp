@@ -49,8 +49,9 @@ EM_ASYNC_JS(void, PageSleep, (double milliseconds), { await Quillomarsh.sleep(mi
 // The rectangles of the RGB565 back buffer to the canvas's RGBA (bytes R, G, B, A in memory),
 // each channel's top bits repeated into its low ones, as a 16-bit screen shows it, and put on the
 // canvas, which is the window: the screen at 1x.
+constexpr Format32 kRgbaInMemory = {0, 8, 16, 0xFF000000u};
+
 void PutRects(const Surface565& back, const ScreenPlace& place, const RectList& rects) {
-  constexpr Format32 kRgbaInMemory = {0, 8, 16, 0xFF000000u};
   for (int i = 0; i < rects.count; i++)
     ConvertWindowRect(kRgbaInMemory, back, place, rects.rects[i], canvasPixels, 640);
   // The rectangles go as they are: four ints each, left, top, width, height.
@@ -144,9 +145,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE double webFramesMade() {
   return static_cast<double>(Core().presents);
 }
 
-// For the page's tests: the back buffer, which the canvas shows once a frame is put.
-extern "C" EMSCRIPTEN_KEEPALIVE const std::uint16_t* webBackBuffer() {
-  return webkit::backPixels;
+// For the page's tests: a row of the back buffer widened to RGBA as the canvas shows it, once a
+// frame is put (a row at a time, so that the page keeps no second picture for them).
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint32_t* webBackBufferRow(int y) {
+  static std::uint32_t row[640];
+  const Surface565& back = Core().back;
+  if (back.pixels == nullptr || y < 0 || y >= back.height) return nullptr;
+  Surface565 line = {back.pixels + static_cast<std::ptrdiff_t>(y) * back.pitch, back.width, 1,
+                     back.pitch};
+  Convert565Scaled(webkit::kRgbaInMemory, line, row, 640, 640, 1, 1);
+  return row;
 }
 
 // For the benchmark: bytes the program has allocated, so that a steady frame can be seen to

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/core/draw/raster565.h"
+#include "platform/core/draw/rgb565.h"
 #include "platform/core/frame/screen_place.h"
 
 // A 32-bit pixel format with 8-bit channels at these bit shifts; `alwaysSet` (an alpha channel's
@@ -15,13 +16,11 @@ struct Format32 {
   std::uint32_t alwaysSet;
 };
 
-// One pixel, each channel widened to eight bits by repeating its top bits into its low ones (as
-// a 16-bit screen shows it), so white stays white. Plain shifts, which the compiler turns into
+// One pixel, each channel widened to eight bits. Plain shifts, which the compiler turns into
 // vector code over a row.
 inline std::uint32_t Convert565(const Format32& f, std::uint32_t pixel) {
-  std::uint32_t r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
-  return (((r << 3) | (r >> 2)) << f.redShift) | (((g << 2) | (g >> 4)) << f.greenShift) |
-         (((b << 3) | (b >> 2)) << f.blueShift) | f.alwaysSet;
+  return (Widen5(pixel >> 11) << f.redShift) | (Widen6((pixel >> 5) & 63) << f.greenShift) |
+         (Widen5(pixel & 31) << f.blueShift) | f.alwaysSet;
 }
 // The whole of `source` into `target` (rows `targetPitch` pixels apart, `targetWidth` by
 // `targetHeight` pixels), each source pixel a `scale` x `scale` square from the top-left corner;

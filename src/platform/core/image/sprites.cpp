@@ -13,7 +13,6 @@
 #include "platform/core/image/sprite_file.h"
 #include "platform/core/log.h"
 #include "platform/core/replay/replay_session.h"
-#include "platform/core/settings.h"
 
 namespace {
 
@@ -34,12 +33,8 @@ void TellOfRefusedSprites() {
   if (error) here = "the current directory";
   char data[1024] = "";
   bool installed = BackendInstalledDataFolder(data, sizeof data);
-  char line[1600];
-  std::snprintf(line, sizeof line,
-                "%s: running without %s: not found or not usable in %s%s%s (Log.txt says why)",
-                Settings().title, refusedSprites, here.c_str(), installed ? " nor in " : "",
-                installed ? data : "");
-  BackendTellUser(line);
+  TellUser("running without %s: not found or not usable in %s%s%s (Log.txt says why)",
+           refusedSprites, here.c_str(), installed ? " nor in " : "", installed ? data : "");
   refusedSprites[0] = '\0';
 }
 

@@ -47,14 +47,12 @@ ReplayWriter writer;
 // A line for the log and for whoever started the program.
 void Tell(const char* line) {
   Log("%s", line);
-  char told[1600];
-  std::snprintf(told, sizeof told, "%s: %s", Settings().title, line);
-  BackendTellUser(told);
+  TellUser("%s", line);
 }
 
 // "what PATH: why", told.
 void TellOfFile(const char* what, const char* why) {
-  char line[1400];
+  char line[sizeof session.path + 1024];
   std::snprintf(line, sizeof line, "%s %s: %s", what, session.path, why);
   Tell(line);
 }

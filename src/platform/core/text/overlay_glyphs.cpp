@@ -50,10 +50,11 @@ Glyph none;              // what a character is without a face: its width alone
 
 inline void Blend(std::uint16_t& pixel, int value, int alpha) {
   if (alpha == 0) return;
-  int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
-  int r8 = r << 3 | r >> 2, g8 = g << 2 | g >> 4, b8 = b << 3 | b >> 2;
-  auto mix = [&](int under) { return (value * alpha + under * (255 - alpha) + 127) / 255; };
-  pixel = ToRgb565(mix(r8), mix(g8), mix(b8));
+  auto mix = [&](std::uint32_t under) {
+    return (value * alpha + static_cast<int>(under) * (255 - alpha) + 127) / 255;
+  };
+  pixel =
+      ToRgb565(mix(Widen5(pixel >> 11)), mix(Widen6((pixel >> 5) & 63)), mix(Widen5(pixel & 31)));
 }
 
 // One pixel of a glyph over `pixel`: whole coverage needs no blend (the text's white hides all,
@@ -137,6 +138,20 @@ const Glyph& FindGlyph(char32_t codepoint) {
 // tallest of them then starts at the line's top; their edge is cut where it would reach into the
 // next line, as a 16-pixel face's is. Faces differ in how tall their line box is, so this is
 // measured, not assumed.
+// Walks a line's characters with their glyphs: `each(glyph, pen, byte)` gets the pen's place
+// before the glyph and the character's first byte in the line, and stops the walk by returning
+// false.
+template <typename Each>
+void EachGlyph(const OverlayLine& line, Each each) {
+  int pen = 0;
+  char32_t codepoint = 0;
+  for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
+    const Glyph& glyph = FindGlyph(codepoint);
+    if (!each(glyph, pen, static_cast<int>(at - line.text))) return;
+    pen += glyph.advance;
+  }
+}
+
 void SizeToTheLine() {
   for (int pixels = kLargestPixels; pixels >= kSmallestPixels; pixels--) {
     FT_Set_Pixel_Sizes(current.face, 0, static_cast<FT_UInt>(pixels));
@@ -232,16 +247,14 @@ PixelRect OverlayLineExtent(const OverlayText& lines, int row, int fromByte, int
                             int screenHeight) {
   if (current.face == nullptr || row >= lines.count) return {0, 0, 0, 0};
   const OverlayLine& line = OverlayRow(lines, row);
-  int left = screenWidth, right = 0, pen = 0;
-  char32_t codepoint = 0;
-  for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
-    const Glyph& glyph = FindGlyph(codepoint);
-    if (glyph.width > 0 && glyph.height > 0 && at - line.text >= fromByte) {
+  int left = screenWidth, right = 0;
+  EachGlyph(line, [&](const Glyph& glyph, int pen, int byte) {
+    if (glyph.width > 0 && glyph.height > 0 && byte >= fromByte) {
       left = std::min(left, pen + glyph.left);
       right = std::max(right, pen + glyph.left + glyph.width);
     }
-    pen += glyph.advance;
-  }
+    return true;
+  });
   left = std::max(left, 0);
   right = std::min(right, screenWidth);
   int top = std::min(row * kOverlayLineHeight, screenHeight);
@@ -263,14 +276,10 @@ void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRec
     if (lineTop >= clipBottom) break;
     int bandTop = std::max(lineTop, area.top);
     int bandEnd = std::min(lineTop + kOverlayLineHeight, clipBottom);
-    int pen = 0;
-    char32_t codepoint = 0;
-    for (const char* at = line.text; int length = DecodeUtf8(at, &codepoint); at += length) {
-      if (pen - kGlyphSide >= clipRight) break;  // the rest of the line lies right of the clip
-      const Glyph& glyph = FindGlyph(codepoint);
+    EachGlyph(line, [&](const Glyph& glyph, int pen, int) {
+      if (pen - kGlyphSide >= clipRight) return false;  // the rest lies right of the clip
       int glyphLeft = pen + glyph.left;
-      pen += glyph.advance;
-      if (glyphLeft >= clipRight || glyphLeft + glyph.width <= clipLeft) continue;
+      if (glyphLeft >= clipRight || glyphLeft + glyph.width <= clipLeft) return true;
       int fromX = std::max(0, clipLeft - glyphLeft);
       int toX = std::min(glyph.width, clipRight - glyphLeft);
       int fromY = std::max(0, bandTop - lineTop - glyph.top);
@@ -290,6 +299,7 @@ void DrawOverlayLines(const OverlayText& lines, Surface565& back, const PixelRec
             DrawGlyphPixel(out[x], edge[x], text[x]);
         }
       }
-    }
+      return true;
+    });
   }
 }
