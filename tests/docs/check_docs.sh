@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks that what the README and docs/ name exists: every `make` target in their commands is one
 # of the Makefile's, every path of the repository they name (in code or as a link) is there, and
-# `make help` lists every target with its line. Usage: check_docs.sh <checkout>
+# `make help` lists every target with its line. What a build or `npm ci` makes (a folder
+# .gitignore names, as tests/web/node_modules) counts as there: a fresh clone has none of it.
+# Usage: check_docs.sh <checkout>
 set -euo pipefail
 root=$(cd "${1:?usage: check_docs.sh <checkout>}" && pwd)
 cd "$root"
@@ -10,6 +12,18 @@ fail() { echo "check_docs: $*" >&2; status=1; }
 
 targets=$(grep -oE '^[a-z][a-z-]*:' Makefile | tr -d ':' | sort -u)
 docs=(README.md docs/*.md)
+# The folders .gitignore names by path (no wildcards), without their leading and trailing "/".
+made=$(sed -nE '/^[^#!*?[]+$/ { s|^/||; s|/$||; p }' .gitignore 2> /dev/null || true)
+# Whether the path is in the checkout, or in a folder a build makes.
+there() {
+  [ -e "$1" ] && return 0
+  local folder
+  while read -r folder; do
+    [ -n "$folder" ] || continue
+    [ "$1" = "$folder" ] || [ "${1#"$folder"/}" != "$1" ] && return 0
+  done <<< "$made"
+  return 1
+}
 
 # What the documents hold in code: inline spans and fenced blocks.
 code() {
@@ -29,7 +43,7 @@ for doc in "${docs[@]}"; do
     [ -n "$path" ] || continue
     case $path in *'<'* | *'*'* | *'…'* | *'$'* | *'%'*) continue ;; esac
     path=${path%%[),:;.]}
-    [ -e "$path" ] || fail "$doc names $path, which is not in the checkout"
+    there "$path" || fail "$doc names $path, which is not in the checkout"
   done < <(grep -oE "(^|[[:space:](=\"'])((src|scripts|tests|bench|docs|res|assets|cmake|tools)/[^[:space:]\`\"')]*|Makefile|CMakeLists.txt|CMakePresets.json|LICENSE)" <<< "$spans" |
     sed -E "s/^[[:space:](=\"']//" | sort -u)
   # Links to files beside the document.

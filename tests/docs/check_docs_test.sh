@@ -10,12 +10,25 @@ status=0
 
 "$check" "$source" || { echo "the checkout itself fails the check"; status=1; }
 
-# A copy of the tracked files, changed by the case's command; the check must fail saying `says`.
-expect_failure() {
-  local name=$1 change=$2 says=$3 copy=$work/$1
+# A copy of the tracked files, as a fresh clone has them, changed by the command.
+copy_of_checkout() {
+  local copy=$work/$1
   mkdir -p "$copy"
   (cd "$source" && git -c safe.directory='*' ls-files -z | xargs -0 cp --parents -t "$copy")
-  (cd "$copy" && eval "$change")
+  (cd "$copy" && eval "$2")
+}
+
+# The check must pass on the copy the case's command made.
+expect_success() {
+  local name=$1 copy=$work/$1
+  copy_of_checkout "$name" "$2"
+  "$check" "$copy" > "$work/$name.out" 2>&1 || { echo "$name: the check failed: $(cat "$work/$name.out")"; status=1; }
+}
+
+# The check must fail on the changed copy, saying `says`.
+expect_failure() {
+  local name=$1 says=$3 copy=$work/$1
+  copy_of_checkout "$name" "$2"
   if "$check" "$copy" > "$work/$name.out" 2>&1; then
     echo "$name: the check passed"; status=1
   elif ! grep -qF -- "$says" "$work/$name.out"; then
@@ -23,9 +36,13 @@ expect_failure() {
   fi
 }
 
+# Nothing a build or `npm ci` makes (tests/web/node_modules, build/) is needed.
+expect_success fresh-clone ':'
+expect_success names-what-npm-makes 'echo "Then \`tests/web/node_modules/.bin/x\`." >> docs/development.md'
 expect_failure target-gone "sed -i '/^serve: web/,/^\$/d' Makefile" 'names `make serve`, which the Makefile has not'
 expect_failure script-gone 'rm scripts/bare-machine.sh' 'names scripts/bare-machine.sh, which is not in the checkout'
 expect_failure link-gone 'rm docs/replay.md' 'links to docs/replay.md, which is not in the checkout'
 expect_failure target-unnamed "sed -i 's/^# Removes every build folder.\$//' Makefile" 'make help gives no line for clean'
+expect_failure ignored-name-is-no-folder 'echo "Then \`tests/web/node_modulesx\`." >> docs/development.md' 'names tests/web/node_modulesx, which is not in the checkout'
 expect_failure unknown-target 'echo "Then \`make nosuch\`." >> docs/development.md' 'names `make nosuch`'
 exit "$status"

@@ -6,9 +6,12 @@
 set -euo pipefail
 build=$1 out=$2 settings=$3
 here=$(cd "$(dirname "$0")" && pwd)
+# Every missing tool is named, not only the first.
+missing=0
 for tool in rpm rpmlint; do
-  command -v "$tool" > /dev/null || { echo "check_rpm: $tool is not installed (Debian's $tool)"; exit 1; }
+  command -v "$tool" > /dev/null || { echo "check_rpm: $tool is not installed (Debian's $tool)"; missing=1; }
 done
+[ "$missing" -eq 0 ] || exit 1
 # The settings are read before anything is built: a file rpmlint cannot read fails here.
 if ! rpmlint -c "$settings" /dev/null > /dev/null 2>&1; then
   echo "check_rpm: rpmlint rejects its settings $settings:"
