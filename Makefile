@@ -1,6 +1,6 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json). `make help` lists the
 # targets: each one's first comment line above it here.
-.PHONY: help run test check lint format-check build build-tests package windows web serve pictures screenshot format clean
+.PHONY: help run test check lint format-check build build-tests package uninstall windows web serve pictures screenshot format clean
 
 # Each target and what it does (this list).
 help:
@@ -35,6 +35,12 @@ package: build
 	scripts/setup.sh package
 	cmake --preset run
 	scripts/package.sh build-run
+
+# Removes what `cmake --install build-run` put in, and the folders that made.
+# By the record the install kept, build-run/installed.txt (scripts/uninstall.sh); with sudo
+# where it was installed with sudo.
+uninstall:
+	scripts/uninstall.sh build-run/installed.txt
 
 # The Windows program, its installer and its ZIP, cross-built with mingw-w64 in build-windows/.
 windows:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package as `make package` does and inspects it: its files, what it depends on,
-# and its date, the last commit's.
+# Builds the Debian package as `make package` does and inspects it: its files, a dependency on
+# the package of each library the program links, and its date, the last commit's.
 # Usage: check_deb.sh <build-dir> <output-dir>
 set -euo pipefail
 build=$1 out=$2
@@ -19,9 +19,23 @@ for file in ./usr/bin/quillomarsh ./usr/share/quillomarsh/ubo1.jpg ./usr/share/q
   grep -qx -- "$file" <<< "$contents" || { echo "missing from the package: $file"; status=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libsdl2-2.0-0 libfreetype6 libjpeg62-turbo libfontconfig1; do
-  grep -q "$package" <<< "$depends" || { echo "Depends lacks $package: $depends"; status=1; }
-done
+dpkg-deb -x "$deb" "$out/root"
+# Every library the program links itself (its ELF NEEDED entries, libX11 among them) comes from
+# a package it depends on: the one that holds that library here, whatever else pulls it in.
+dependedOn=$(sed -E 's/[,|]/\n/g' <<< "$depends" | sed -E 's/^ +//; s/[ (].*//')
+needed=$(readelf -d "$out/root/usr/bin/quillomarsh" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+[ -n "$needed" ] || { echo "readelf found no library the program links"; status=1; }
+while read -r soname; do
+  [ -n "$soname" ] || continue
+  path=$(ldd "$out/root/usr/bin/quillomarsh" | awk -v lib="$soname" '$1 == lib { print $3 }')
+  [ -n "$path" ] || { echo "ldd does not find $soname"; status=1; continue; }
+  # A merged /usr holds /lib's files twice: dpkg knows them by one name or the other.
+  owner=$(dpkg -S "$path" 2> /dev/null || dpkg -S "${path#/usr}" 2> /dev/null || dpkg -S "/usr$path" 2> /dev/null) ||
+    { echo "no package holds $path ($soname)"; status=1; continue; }
+  package=${owner%%:*}
+  grep -qxF -- "$package" <<< "$dependedOn" ||
+    { echo "Depends lacks $package, which holds $soname: $depends"; status=1; }
+done <<< "$needed"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 for package in fonts-ipafont-gothic libdecor-0-plugin-1-cairo; do
   grep -q "$package" <<< "$recommends" || { echo "Recommends lacks $package: $recommends"; status=1; }
@@ -30,7 +44,6 @@ done
 [ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||
   { echo "version differs from the project's"; status=1; }
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || { echo "no maintainer"; status=1; }
-dpkg-deb -x "$deb" "$out/root"
 checkout=$(cd "$here/../.." && pwd)
 committed=$(git -c safe.directory="$checkout" -C "$checkout" log -1 --format=%ct)
 dates=$(dpkg-deb --fsys-tarfile "$deb" |
