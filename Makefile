@@ -31,9 +31,10 @@ run: build
 
 # The Debian package and the RPM, in build-run/, the same bytes every time from one commit.
 # build-run/quillomarsh_<version>_amd64.deb and quillomarsh-<version>-1.x86_64.rpm.
-package: build
-	scripts/setup.sh package
-	cmake --preset run
+# What packaging needs (rpm) is installed before the build is configured, which then finds it.
+package:
+	scripts/setup.sh run package
+	$(MAKE) build
 	scripts/package.sh build-run
 
 # Removes what `cmake --install build-run` put in, and the folders that made.
