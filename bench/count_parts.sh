@@ -4,10 +4,13 @@
 # conversion to the window's pixels, the creatures' update (the bite search in it), the damage
 # and the record of the calls, the stems, rectangles and clears (all the calls draw but the
 # sprites), and the whole frame.
-# Usage: bench/count_parts.sh <frame_parts> <sprite-dir> [scenes] [frames]
-#   scenes: "pouring full" unless given; frames: 120 unless given.
+# Usage: bench/count_parts.sh <frame_parts> <sprite-dir> [scenes] [frames] [recorded]
+#   scenes: "pouring full" unless given; frames: 120 unless given; recorded: the session
+#   recorded as it goes, as --record does.
 set -euo pipefail
 binary=$(realpath "$1") sprites=$(realpath "$2") scenes=${3:-pouring full} frames=${4:-120}
+recorded=${5:-}
+case $recorded in '' | recorded) ;; *) echo "count_parts: the fifth argument is \"recorded\" or nothing" >&2; exit 2 ;; esac
 command -v valgrind > /dev/null || { echo "count_parts: valgrind is not installed" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,7 +33,7 @@ printf '%-8s %12s %12s %12s %12s %12s %12s %12s\n' scene frame blits messages co
 for scene in $scenes; do
   out="$work/callgrind.$scene"
   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out" \
-    "$binary" "$sprites" "$scene" "$frames" > /dev/null 2>&1
+    "$binary" "$sprites" "$scene" "$frames" $recorded > /dev/null 2>&1
   total=$(callgrind_annotate "$out" 2> /dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
   blits=$(inclusive "$out" '^BlitSprite565\(Surface565&, PixelRect const&')
   messages=$(($(inclusive "$out" '^DrawOverlayLines\(') + $(inclusive "$out" '^MessagesToShow\(')))

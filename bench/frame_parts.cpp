@@ -1,7 +1,8 @@
 // The game's frames on the shared core for callgrind: a seeded, scripted scene, its frames put
 // into a 32-bit window picture as a desktop kit converts them, with instruction counting on only
 // for the measured frames (bench/count_parts.sh reads each part's share).
-// Usage: frame_parts <sprite-dir> <pouring|full> <measured frames>
+// Run alone it says what it ran: the scene, the frames measured and what the recording holds.
+// Usage: frame_parts <sprite-dir> <pouring|full> <measured frames> [recorded]
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
   backend::pointer = ScriptedPointer;
   backend::buttons = ScriptedButtons;
   bool recorded = argc == 5 && std::strcmp(argv[4], "recorded") == 0;
-  if ((argc != 4 && !recorded) ||
+  // At least one frame measured, and few enough that the run ends (and its counter holds).
+  long frames = argc >= 4 ? std::strtol(argv[3], nullptr, 10) : 0;
+  if ((argc != 4 && !recorded) || frames < 1 || frames > 100000 ||
       (std::strcmp(argv[2], "pouring") != 0 && std::strcmp(argv[2], "full") != 0)) {
     std::fprintf(stderr,
                  "usage: frame_parts <sprite-dir> <pouring|full> <measured frames> [recorded]\n");
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
   spriteDir = argv[1];
   full = std::strcmp(argv[2], "full") == 0;
   setUpFrames = full ? 700 : 300;
-  measuredFrames = std::atoi(argv[3]);
+  measuredFrames = static_cast<int>(frames);
   backend::spriteFile = ReadSprite;
   backend::onOpenWindow = [] {
     backend::backBuffer = {pixels, 640, 480, 640};
@@ -107,5 +110,12 @@ int main(int argc, char** argv) {
     }
   };
   char noCommandLine[] = "";
-  return WinMain(nullptr, nullptr, noCommandLine, 0);
+  int code = WinMain(nullptr, nullptr, noCommandLine, 0);
+  std::printf(
+      "frame_parts: %s, frames %d to %d measured (instructions counted under callgrind: "
+      "bench/count_parts.sh)",
+      argv[2], setUpFrames, setUpFrames + measuredFrames - 1);
+  if (recorded) std::printf(", the session recorded: %zu bytes", backend::recording.size());
+  std::printf("; ended with %d\n", code);
+  return code;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that what the README and docs/ name exists: every `make` target in their commands is one
 # of the Makefile's, every path of the repository they name (in code or as a link) is there, and
-# `make help` lists every target with its line. What a build or `npm ci` makes (a folder
-# .gitignore names, as tests/web/node_modules) counts as there: a fresh clone has none of it.
+# `make help` lists every target with its line, and the README's packages say how they are built.
+# What a build or `npm ci` makes (a folder .gitignore names, as tests/web/node_modules) counts as
+# there: a fresh clone has none of it.
 # Usage: check_docs.sh <checkout>
 set -euo pipefail
 root=$(cd "${1:?usage: check_docs.sh <checkout>}" && pwd)
@@ -55,6 +56,15 @@ for doc in "${docs[@]}"; do
     [ -e "$dir/$link" ] || fail "$doc links to $link, which is not in the checkout"
   done < <(grep -oE '\]\([^)]+\)' "$doc" | sed -E 's/^\]\(//; s/\)$//' | sort -u)
 done
+
+# The README's packages: each row of "Getting it" that names a package file says which make
+# target builds it, and where (a build folder).
+while IFS= read -r row; do
+  files=$(grep -oE '`[^`]+\.(deb|rpm|exe|zip)`' <<< "$row" || true)
+  [ -n "$files" ] || continue
+  grep -qE '`make [a-z][a-z-]*`' <<< "$row" || fail "README.md: \"Getting it\" names $(head -1 <<< "$files") without the make target that builds it"
+  grep -qE '`build[a-z-]*/[^`]+\.(deb|rpm|exe|zip)`' <<< "$files" || fail "README.md: \"Getting it\" names $(head -1 <<< "$files") without the folder it is built in"
+done < <(awk '/^## / { inside = ($0 == "## Getting it"); next } inside && /^\|/' README.md)
 
 # make help: every target, each with its line.
 help=$(make -s --no-print-directory help)

@@ -44,5 +44,6 @@ expect_failure script-gone 'rm scripts/bare-machine.sh' 'names scripts/bare-mach
 expect_failure link-gone 'rm docs/replay.md' 'links to docs/replay.md, which is not in the checkout'
 expect_failure target-unnamed "sed -i 's/^# Removes every build folder.\$//' Makefile" 'make help gives no line for clean'
 expect_failure ignored-name-is-no-folder 'echo "Then \`tests/web/node_modulesx\`." >> docs/development.md' 'names tests/web/node_modulesx, which is not in the checkout'
+expect_failure package-not-built "sed -i 's/, by \`make web\`//' README.md" 'names `build-web/Quillomarsh-1.0.0-web.zip` without the make target that builds it'
 expect_failure unknown-target 'echo "Then \`make nosuch\`." >> docs/development.md' 'names `make nosuch`'
 exit "$status"
