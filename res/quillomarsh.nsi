@@ -78,7 +78,7 @@ SectionEnd
 
 Section "Uninstall"
   !insertmacro Files "${Remove}"
-  Delete "$INSTDIR\Log.txt"  ; the program's log, made where the shortcut starts it
+  Delete "$INSTDIR\Log.txt"  ; a log that earlier versions made where the shortcut starts it
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\Quillomarsh.lnk"

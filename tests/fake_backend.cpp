@@ -15,6 +15,7 @@ namespace backend {
 
 std::string logFile;
 bool logFileOpen = false;
+std::string logFileFolder;
 std::function<bool()> waitForEvent = [] { return true; };
 int waits = 0;
 double clock = 0;
@@ -108,6 +109,7 @@ bool BackendOpenLogFile(const char* folder) {
     return false;
   backend::logFile.clear();
   backend::logFileOpen = true;
+  backend::logFileFolder = folder;
   return true;
 }
 

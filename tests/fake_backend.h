@@ -15,6 +15,7 @@ namespace backend {
 
 extern std::string logFile;  // everything written to "Log.txt"
 extern bool logFileOpen;
+extern std::string logFileFolder;  // the folder it was last made in ("" the current directory)
 // Called for each window message the core waits for while paused; false: the system went away.
 extern std::function<bool()> waitForEvent;
 extern int waits;  // messages waited for so far

@@ -387,8 +387,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Quillomarsh: cannot start: cannot open the window: scripted"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Where the log goes: the current directory; where that cannot be written, the user's state
+// Where the log goes: the current directory; where that cannot be written, or is the folder the
+// program's own files were installed in (as its desktop entry starts it), the user's state
 // folder, which the log names; with neither, the program runs without one.
+enum class Installed {
+  No,         // no installed data folder
+  Elsewhere,  // one, but the program was started in another folder
+  Here,       // started in it
+};
+
 struct LogPlaceCase {
   const char* name;
   std::vector<std::string> writable;  // folders a log can be made in ("" the current directory)
@@ -396,6 +403,7 @@ struct LogPlaceCase {
   bool logged;
   const char* says;
   const char* told;  // the error stream ("" nothing)
+  Installed installed = Installed::No;
 };
 
 void PrintTo(const LogPlaceCase& c, std::ostream* out) {
@@ -404,11 +412,29 @@ void PrintTo(const LogPlaceCase& c, std::ostream* out) {
 
 class LogPlaceTest : public ::testing::TestWithParam<LogPlaceCase> {
  protected:
+  void SetUp() override {
+    // The installed data folder, a real one: the current directory, or another beside it.
+    namespace fs = std::filesystem;
+    started = fs::current_path();
+    std::random_device seed;
+    do {
+      made = fs::temp_directory_path() / ("quillomarsh-log-place-" + std::to_string(seed()));
+    } while (!fs::create_directory(made));
+    fs::create_directory(made / "share");
+    fs::create_directory(made / "elsewhere");
+    if (GetParam().installed != Installed::No)
+      backend::dataFolder = (made / "share").string() + "/";
+    fs::current_path(GetParam().installed == Installed::Here ? made / "share" : made / "elsewhere");
+  }
   void TearDown() override {
     KitEnd();
     backend::logFolders.clear();
     backend::stateFolder.clear();
+    backend::dataFolder.clear();
+    std::filesystem::current_path(started);
+    std::filesystem::remove_all(made);
   }
+  std::filesystem::path started, made;
 };
 
 TEST_P(LogPlaceTest, TheLogIsMadeWhereItCanBe) {
@@ -416,6 +442,7 @@ TEST_P(LogPlaceTest, TheLogIsMadeWhereItCanBe) {
   backend::logFolders = c.writable;
   backend::stateFolder = c.stateFolder;
   backend::logFile.clear();
+  backend::logFileFolder = "none";
   backend::toldUser.clear();
   KitSetWindowTitle("Quillomarsh");
   ASSERT_EQ(KitInit(), 0);
@@ -426,9 +453,17 @@ TEST_P(LogPlaceTest, TheLogIsMadeWhereItCanBe) {
   if (c.says[0] != '\0') {
     EXPECT_NE(backend::logFile.find(c.says), std::string::npos) << backend::logFile;
     EXPECT_STREQ(LogFolder(), c.stateFolder);
+    EXPECT_EQ(backend::logFileFolder, c.stateFolder);
   } else {
     EXPECT_EQ(backend::logFile.find("cannot be written"), std::string::npos) << backend::logFile;
     EXPECT_STREQ(LogFolder(), "");
+    if (c.logged) {
+      EXPECT_EQ(backend::logFileFolder, "") << "not in the current directory";
+    }
+  }
+  // Started in its own folder, the program never makes its log there, writable or not.
+  if (c.installed == Installed::Here) {
+    EXPECT_NE(backend::logFileFolder, "");
   }
 }
 
@@ -456,7 +491,31 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      "",
                      "Quillomarsh: no log can be written: not in the current directory, and there "
-                     "is no folder for its state; running without one"}),
+                     "is no folder for its state; running without one"},
+        LogPlaceCase{"InstalledButStartedElsewhere",
+                     {"", "/home/u/.local/state/quillomarsh/"},
+                     "/home/u/.local/state/quillomarsh/",
+                     true,
+                     "",
+                     "",
+                     Installed::Elsewhere},
+        LogPlaceCase{"StartedInItsOwnWritableFolder",
+                     {"", "/home/u/.local/state/quillomarsh/"},
+                     "/home/u/.local/state/quillomarsh/",
+                     true,
+                     "share/, which it writes nothing into: the log is kept in "
+                     "/home/u/.local/state/quillomarsh/",
+                     "",
+                     Installed::Here},
+        LogPlaceCase{
+            "StartedInItsOwnFolderWithoutAStateFolder",
+            {""},
+            "",
+            false,
+            "",
+            "Quillomarsh: no log can be written: not in the program's own folder, where it "
+            "was started, and there is no folder for its state; running without one",
+            Installed::Here}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where a sprite is looked for: the current directory, then the installed data folder.

@@ -1,8 +1,11 @@
 // The installed program started as the desktop would: its entry's Exec, in its entry's Path.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../e2e/x_session.h"
@@ -21,8 +24,14 @@ std::string EntryValue(const std::string& entry, const std::string& key) {
   return "";
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Started from its desktop entry (in the entry's Path, its sprites' folder), or typed into a
-// shell in some other folder: either way it finds and draws its sprites.
+// shell in some other folder: either way it finds and draws its sprites. From the entry it
+// writes nothing into its own folder, however writable: the log goes to the user's state folder.
 struct StartCase {
   const char* name;
   bool fromTheEntry;
@@ -45,8 +54,9 @@ TEST_P(InstalledProgram, FindsAndDrawsItsSprites) {
   if (!GetParam().fromTheEntry) path = elsewhere;
   VirtualDisplay display;
   ProgramWindow window(display);
-  std::string lockDir = MakeTempDir();
-  ProgramRun run(exec, path, lockDir, display);
+  std::string lockDir = MakeTempDir(), state = MakeTempDir();
+  std::remove((path + "/Log.txt").c_str());  // a log an older version left there
+  ProgramRun run(exec, path, lockDir, display, {{"XDG_STATE_HOME", state}});
   ASSERT_TRUE(window.Find(20s));
   window.MovePointer(400, 300);
   Screenshot shot;
@@ -74,8 +84,21 @@ TEST_P(InstalledProgram, FindsAndDrawsItsSprites) {
   EXPECT_EQ(run.WaitForExit(10s), 0);
   char logged[1024];
   std::snprintf(logged, sizeof logged, GetParam().logged, prefix.c_str());
-  EXPECT_NE(run.Log().find(logged), std::string::npos) << run.Log();
-  std::system(("rm -rf '" + lockDir + "' '" + elsewhere + "'").c_str());
+  std::string stateLog = state + "/quillomarsh/Log.txt";
+  std::string log = GetParam().fromTheEntry ? ReadAll(stateLog) : run.Log();
+  EXPECT_NE(log.find(logged), std::string::npos) << log;
+  if (GetParam().fromTheEntry) {
+    EXPECT_NE(access((path + "/Log.txt").c_str(), F_OK), 0)
+        << "the log was written into the program's own folder, " << path;
+    EXPECT_NE(log.find("started in the program's own folder, " + prefix +
+                       "/share/quillomarsh/, which it writes nothing into: the log is kept in " +
+                       state + "/quillomarsh/"),
+              std::string::npos)
+        << log;
+  } else {
+    EXPECT_NE(access(stateLog.c_str(), F_OK), 0) << "the log is not in the folder it started in";
+  }
+  std::system(("rm -rf '" + lockDir + "' '" + elsewhere + "' '" + state + "'").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -83,13 +83,18 @@ int KitInit() {
     TellUser("cannot start: another copy is already running");
     return -1;
   }
-  OpenLog();
+  char ownFolder[1024] = "";
+  OpenLog(InInstalledDataFolder(ownFolder, sizeof ownFolder) ? ownFolder : "");
   Log("%s starting (%s)", Settings().title, BackendName());
   const char* everyFrame = std::getenv("QUILLOMARSH_SHOW_EVERY_FRAME");
   Books().showEveryFrame = everyFrame != nullptr && *everyFrame != '\0' && *everyFrame != '0';
   if (Books().showEveryFrame)
     Log("every frame is shown, unchanged or not (QUILLOMARSH_SHOW_EVERY_FRAME)");
-  if (LogFolder()[0] != '\0')
+  if (LogFolder()[0] != '\0' && LogOwnFolder()[0] != '\0')
+    Log("started in the program's own folder, %s, which it writes nothing into: the log is kept "
+        "in %s",
+        LogOwnFolder(), LogFolder());
+  else if (LogFolder()[0] != '\0')
     Log("the current directory cannot be written: the log is kept in %s", LogFolder());
   if (copy == SingleCopy::Unavailable) Log("running without the single-copy lock: %s", note);
   if (SessionUnpaced()) Books().unpaced = true;

@@ -22,22 +22,27 @@ bool logFull = false;  // lines past the cap are left out, but for the last one
 std::size_t logBytes = 0;
 std::chrono::steady_clock::time_point logStart;
 char logFolder[1024] = "";       // where the log is, when not in the current directory
+char ownFolder[1024] = "";       // the program's own folder, when it was started in it
 char lastLine[kLineBytes] = "";  // for a start-up that fails: its reason, told on stderr too
 char heldLine[kLineBytes] = "";  // the last line left out of a full log, stamp and ending too
 std::size_t heldLength = 0;
 
 }  // namespace
 
-void OpenLog() {
+void OpenLog(const char* startedInOwnFolder) {
   logFolder[0] = '\0';
   bool inState = false;
-  logOpen = BackendOpenLogFile("");
+  // Nothing is written into the program's own folder: an uninstall would find it there.
+  std::snprintf(ownFolder, sizeof ownFolder, "%s", startedInOwnFolder);
+  bool own = ownFolder[0] != '\0';
+  logOpen = !own && BackendOpenLogFile("");
   if (!logOpen && BackendUserStateFolder(logFolder, sizeof logFolder)) {
     inState = true;
     logOpen = BackendOpenLogFile(logFolder);
   }
   if (!logOpen) {
-    TellUser("no log can be written: not in the current directory, %s%s; running without one",
+    TellUser("no log can be written: not in the %s, %s%s; running without one",
+             own ? "program's own folder, where it was started" : "current directory",
              inState ? "nor in " : "and there is no folder for its state",
              inState ? logFolder : "");
     logFolder[0] = '\0';
@@ -50,6 +55,10 @@ void OpenLog() {
 
 const char* LogFolder() {
   return logFolder;
+}
+
+const char* LogOwnFolder() {
+  return ownFolder;
 }
 
 const char* LastLogLine() {

@@ -1,15 +1,19 @@
-// The kit's diagnostic log, "Log.txt" in the current directory (or, where that cannot be written,
-// in the user's own folder for such files), the same on every kit: made afresh at every start,
-// each line stamped with the seconds since then, at most 1 MiB a run.
+// The kit's diagnostic log, "Log.txt" in the current directory (or, where that cannot be written
+// or is the program's own folder, in the user's own folder for such files), the same on every
+// kit: made afresh at every start, each line stamped with the seconds since then, at most 1 MiB
+// a run.
 #pragma once
 
 #include <cstddef>
 
-// Makes the log afresh: in the current directory, else in the kit's folder for the user's state;
-// without either there is simply no log.
-void OpenLog();
-// The folder the log was made in when the current directory could not be written, else "".
+// Makes the log afresh: in the current directory, unless that is the folder the program's own
+// files were installed in (named by `startedInOwnFolder`, "" where it is not), else in the kit's
+// folder for the user's state; without either there is simply no log.
+void OpenLog(const char* startedInOwnFolder = "");
+// The folder the log was made in when not in the current directory, else "".
 const char* LogFolder();
+// The program's own folder when it was started in it (and so the log is elsewhere), else "".
+const char* LogOwnFolder();
 // The text of the last line logged (without its time stamp), whether or not a log is open.
 const char* LastLogLine();
 void CloseLog();

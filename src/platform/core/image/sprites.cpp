@@ -38,6 +38,20 @@ void TellOfRefusedSprites() {
   refusedSprites[0] = '\0';
 }
 
+bool InInstalledDataFolder(char* folder, std::size_t size) {
+  if (size == 0) return false;
+  folder[0] = '\0';
+  if (!BackendInstalledDataFolder(folder, size)) {
+    folder[0] = '\0';
+    return false;
+  }
+  // The same folder by what it is, not by how it is named (links, "..", letter case on Windows).
+  std::error_code error;
+  bool same = std::filesystem::equivalent(".", folder, error);
+  if (error || !same) folder[0] = '\0';
+  return folder[0] != '\0';
+}
+
 void FreeSprites() {
   refusedSprites[0] = '\0';
   sprites.clear();

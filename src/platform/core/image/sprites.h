@@ -1,6 +1,8 @@
 // The program's sprites as loaded: what the drawing calls draw, and their end.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/core/draw/raster565.h"
 #include "platform/kit.h"
 
@@ -11,3 +13,6 @@ const Sprite565* SpriteOf(SpriteHandle sprite);
 void TellOfRefusedSprites();
 // Frees the sprites; for KitEnd and for a KitInit that fails half-way.
 void FreeSprites();
+// Whether the current directory is the folder the sprites were installed in (the desktop entry
+// starts the program there): its name in `folder` if so, which nothing is to be written into.
+bool InInstalledDataFolder(char* folder, std::size_t size);
