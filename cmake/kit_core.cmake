@@ -61,12 +61,13 @@ if(CMAKE_CROSSCOMPILING)
   debian_library(TARGET JPEG::JPEG PACKAGE libjpeg-turbo LIBRARY libjpeg.a
     OPTIONS -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_ARITH_DEC=OFF
             ${LIBJPEG_OPTIONS} ${CROSS_C_FLAGS})
-  # FreeType rasterises the overlay's face: TrueType alone, without the compressed formats.
+  # FreeType rasterises the overlay's face: TrueType alone, its modules and options those of
+  # cmake/freetype/ (what one hinted TrueType face needs), without the compressed formats.
   debian_library(TARGET Freetype::Freetype PACKAGE freetype LIBRARY libfreetype.a
     HEADERS include/freetype2
     OPTIONS -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
             -DFT_DISABLE_BROTLI=ON ${CROSS_C_FLAGS}
-            "-DCMAKE_C_FLAGS=-DFT_CONFIG_MODULES_H='<quillomarsh_ftmodule.h>' -I${CMAKE_SOURCE_DIR}/cmake/freetype")
+            "-DCMAKE_C_FLAGS=-DFT_CONFIG_MODULES_H='<quillomarsh_ftmodule.h>' -DFT_CONFIG_OPTIONS_H='<quillomarsh_ftoption.h>' -I${CMAKE_SOURCE_DIR}/cmake/freetype")
 else()
   find_package(JPEG REQUIRED)
   find_package(Freetype REQUIRED)
