@@ -26,14 +26,14 @@ await pour(520);  // dogs, into the same stretch, until the pool is full
 await page.mouse.move(...at(600, 300));
 await page.waitForTimeout(3000);  // all landed: every dog on the ground, biting
 
-const heapBefore = await page.evaluate(() => Module._webHeapInUse());
+const heapBefore = await page.evaluate(() => Quillomarsh.heapInUse());
 const start = await frames();
 await page.waitForTimeout(5500);
 const times = (await page.evaluate(() => Quillomarsh.frameTimes())).slice(-300).sort((a, b) => a - b);
-const heapAfter = await page.evaluate(() => Module._webHeapInUse());
+const heapAfter = await page.evaluate(() => Quillomarsh.heapInUse());
 const pick = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
 console.log(`frames measured: ${times.length} (${(await frames()) - start} since the scene was full)`);
-console.log(`main-thread time per frame: median ${pick(0.5).toFixed(2)} ms, 95th percentile ` +
+console.log(`worker time per frame: median ${pick(0.5).toFixed(2)} ms, 95th percentile ` +
             `${pick(0.95).toFixed(2)} ms, longest ${times[times.length - 1].toFixed(2)} ms`);
 console.log(`heap in use: ${heapBefore} bytes before, ${heapAfter} after (${heapAfter - heapBefore} allocated)`);
 await close();

@@ -15,15 +15,19 @@ add_library(kit_web STATIC
   $<TARGET_OBJECTS:kit_core>)
 target_link_libraries(kit_web PUBLIC kit_core)
 
+# The game runs in a worker of the page (game.js and game.wasm), drawing onto the page's canvas
+# as an OffscreenCanvas; the page itself (index.html, page.js) keeps the controls, the input, the
+# log and the replays. No file system: every file comes through the page.
 add_executable(quillomarsh src/platform/web/web_main.cpp)
 target_link_libraries(quillomarsh PRIVATE game kit_web)
-set_target_properties(quillomarsh PROPERTIES OUTPUT_NAME index SUFFIX .html
+set_target_properties(quillomarsh PROPERTIES OUTPUT_NAME game SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
-target_link_options(quillomarsh PRIVATE ${WEB_FLAGS} -sENVIRONMENT=web
-  --shell-file ${CMAKE_SOURCE_DIR}/res/web/shell.html
-  --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/page.js)
+target_link_options(quillomarsh PRIVATE ${WEB_FLAGS} -sENVIRONMENT=worker -sFILESYSTEM=0
+  --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/page_worker.js)
 set_property(TARGET quillomarsh APPEND PROPERTY LINK_DEPENDS
-  ${CMAKE_SOURCE_DIR}/res/web/shell.html ${CMAKE_SOURCE_DIR}/src/platform/web/page.js)
+  ${CMAKE_SOURCE_DIR}/src/platform/web/page_worker.js)
+configure_file(res/web/index.html ${SITE_DIR}/index.html COPYONLY)
+configure_file(src/platform/web/page.js ${SITE_DIR}/page.js COPYONLY)
 
 foreach(sprite ubo1.jpg ubo2.jpg ubo3.jpg ubo4.jpg)
   configure_file(assets/${sprite} ${SITE_DIR}/${sprite} COPYONLY)

@@ -41,19 +41,17 @@ async function startSite(change) {
   return (await serveSite(change)).url;
 }
 
-// Reads the canvas inside the page: colours of screen pixels, counts, and a checksum.
+// Reads the canvas inside the page: colours of screen pixels, counts, and a checksum. The game's
+// worker draws on the canvas and has its pixels: each of these answers in a promise.
 const kHelpers = () => {
-  window.screenPixels = () => {
-    const canvas = document.getElementById('screen');
-    return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  };
-  window.pixelAt = (x, y) => {
-    const d = window.screenPixels(), i = (y * 640 + x) * 4;
+  window.screenPixels = () => Quillomarsh.canvasPixels();
+  window.pixelAt = async (x, y) => {
+    const d = await window.screenPixels(), i = (y * 640 + x) * 4;
     return [d[i], d[i + 1], d[i + 2]];
   };
   // Pixels within `tolerance` of the colour in x0..x1, y0..y1.
-  window.countColour = (rgb, x0, y0, x1, y1, tolerance = 24) => {
-    const d = window.screenPixels();
+  window.countColour = async (rgb, x0, y0, x1, y1, tolerance = 24) => {
+    const d = await window.screenPixels();
     let n = 0;
     for (let y = y0; y <= y1; y++)
       for (let x = x0; x <= x1; x++) {
@@ -65,8 +63,8 @@ const kHelpers = () => {
   };
   // Columns in x0..x1 where the dark green stem rises from the bottom edge: ten rows of exactly
   // its colour (a 16-bit (0, 127, 0)) above row 479. Only a stem has that shape there.
-  window.stemColumns = (x0 = 0, x1 = 639) => {
-    const d = window.screenPixels(), columns = [];
+  window.stemColumns = async (x0 = 0, x1 = 639) => {
+    const d = await window.screenPixels(), columns = [];
     for (let x = x0; x <= x1; x++) {
       let run = 0;
       for (let y = 479; y >= 440; y--) {
@@ -77,8 +75,8 @@ const kHelpers = () => {
     }
     return columns;
   };
-  window.checksum = () => {
-    const d = window.screenPixels();
+  window.checksum = async () => {
+    const d = await window.screenPixels();
     let h = 0;
     for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) | 0;
     return h;
@@ -117,7 +115,7 @@ async function at(page, x, y) {
 // them has happened, however fast the machine is.
 async function framesPass(page, count = 3) {
   const made = await page.evaluate(() => Quillomarsh.framesMade());
-  await waitFor(page, ([made, count]) => Quillomarsh.framesMade() >= made + count, [made, count]);
+  await waitFor(page, async ([made, count]) => (await Quillomarsh.framesMade()) >= made + count, [made, count]);
 }
 
 async function press(page, x, y, button = 'left', until = null) {
@@ -143,7 +141,7 @@ test('shows a 640 x 480 white field with its buttons, crisp', async () => {
   assert.equal(canvas.rendering, 'pixelated');
   const box = await page.locator('#screen').boundingBox();
   assert.equal(box.width, 1280, 'enlarged by the whole factor the page has room for');
-  await waitFor(page, () => countColour([0, 255, 0], 0, 0, 38, 38) === 39 * 39);
+  await waitFor(page, async () => (await countColour([0, 255, 0], 0, 0, 38, 38)) === 39 * 39);
   assert.equal(await page.evaluate(() => countColour([255, 0, 0], 40, 0, 78, 38)), 4 * 39 - 4);
   assert.equal(await page.evaluate(() => countColour([0, 0, 255], 80, 0, 118, 38)), 4 * 39 - 4);
   assert.equal(await page.evaluate(() => countColour([255, 255, 255], 0, 41, 300, 150, 8)), 301 * 110);
@@ -154,7 +152,7 @@ test('the pointer sprite follows the mouse', async () => {
   for (const [x, y] of [[150, 240], [500, 240]]) {
     const p = await at(page, x, y);
     await page.mouse.move(p.x, p.y);
-    await waitFor(page, ([x, y]) => countColour([255, 255, 255], x - 30, y - 30, x + 30, y + 30, 8) < 1000, [x, y]);
+    await waitFor(page, async ([x, y]) => (await countColour([255, 255, 255], x - 30, y - 30, x + 30, y + 30, 8)) < 1000, [x, y]);
   }
   assert.equal(await page.evaluate(() => countColour([255, 255, 255], 100, 200, 200, 280, 8)), 101 * 81,
                'the sprite left its old place');
@@ -165,7 +163,7 @@ test('a click pours grass that falls, roots and grows a dark-green stem', async 
   await press(page, 300, 100);
   const away = await at(page, 600, 100);
   await page.mouse.move(away.x, away.y);
-  await waitFor(page, () => stemColumns(300, 340).length > 0);
+  await waitFor(page, async () => (await stemColumns(300, 340)).length > 0);
   assert.deepEqual(await page.evaluate(() => stemColumns(300, 340)), [316]);
   assert.match(await log(page), /sprite "ubo1\.jpg" loaded: 32x50/);
 });
@@ -173,25 +171,25 @@ test('a click pours grass that falls, roots and grows a dark-green stem', async 
 test('the red button makes dogs that walk the bottom without a stem', async () => {
   const page = await openGame(await startSite());
   // Held until it shows selected: filled below the birth messages written over its top.
-  await press(page, 60, 20, 'left', () => countColour([255, 0, 0], 41, 17, 77, 37) === 37 * 21);
+  await press(page, 60, 20, 'left', async () => (await countColour([255, 0, 0], 41, 17, 77, 37)) === 37 * 21);
   await press(page, 400, 100);
   const away = await at(page, 600, 100);
   await page.mouse.move(away.x, away.y);
-  await waitFor(page, () => countColour([255, 255, 255], 380, 440, 440, 479, 8) < 2000);
+  await waitFor(page, async () => (await countColour([255, 255, 255], 380, 440, 440, 479, 8)) < 2000);
   const before = await page.evaluate(() => checksum());
-  await waitFor(page, (b) => checksum() !== b, before);
+  await waitFor(page, async (b) => (await checksum()) !== b, before);
   await framesPass(page, 90);  // a second and a half of walking
   // The click on the red button itself dropped a grass (its stem at x 76); nothing else roots.
-  assert.deepEqual(await page.evaluate(() => stemColumns().filter((x) => x < 69 || x > 84)), []);
+  assert.deepEqual(await page.evaluate(async () => (await stemColumns()).filter((x) => x < 69 || x > 84)), []);
 });
 
 test('holding the right button removes every creature', async () => {
   const page = await openGame(await startSite());
   await press(page, 200, 100);
   await press(page, 450, 200);
-  await waitFor(page, () => stemColumns().length >= 2);
+  await waitFor(page, async () => (await stemColumns()).length >= 2);
   await press(page, 560, 300, 'right',
-              () => stemColumns().length === 0 && countColour([255, 255, 255], 0, 446, 639, 479, 8) === 640 * 34);
+              async () => (await stemColumns()).length === 0 && (await countColour([255, 255, 255], 0, 446, 639, 479, 8)) === 640 * 34);
 });
 
 // Touches through the DevTools protocol, as a touch screen gives them, on one session a page.
@@ -208,9 +206,9 @@ test('one finger pours creatures and two fingers remove them, with the page held
   await touch(page, 'touchStart', [[200, 100]]);
   await framesPass(page);
   await touch(page, 'touchEnd', []);
-  await waitFor(page, () => stemColumns().includes(216));
+  await waitFor(page, async () => (await stemColumns()).includes(216));
   await touch(page, 'touchStart', [[500, 300], [540, 300]]);
-  await waitFor(page, () => stemColumns().length === 0 && countColour([255, 255, 255], 0, 446, 639, 479, 8) === 640 * 34);
+  await waitFor(page, async () => (await stemColumns()).length === 0 && (await countColour([255, 255, 255], 0, 446, 639, 479, 8)) === 640 * 34);
   await touch(page, 'touchEnd', []);
   assert.equal(await page.evaluate(() => window.scrollX + window.scrollY), 0);
 });
@@ -224,7 +222,7 @@ test('on an upright phone the canvas fits the width, never scrolls, and a finger
   await touch(page, 'touchStart', [[300, 200]]);
   await framesPass(page);
   await touch(page, 'touchEnd', []);
-  await waitFor(page, () => stemColumns(280, 350).length > 0);
+  await waitFor(page, async () => (await stemColumns(280, 350)).length > 0);
   assert.deepEqual(await page.evaluate(() => stemColumns(280, 350)), [316]);
   await page.setViewportSize({ width: 844, height: 390 });  // turned on its side
   await waitFor(page, () => document.getElementById('screen').getBoundingClientRect().bottom <= 390);
@@ -257,7 +255,7 @@ test('a hidden or unfocused page runs no frames until it comes back', async () =
     assert.equal(await page.evaluate(() => Quillomarsh.framesMade()), made, 'frames ran while paused');
     assert.equal(await page.evaluate(() => checksum()), still, 'the screen changed while paused');
     await page.evaluate(back);
-    await waitFor(page, (s) => checksum() !== s, still);
+    await waitFor(page, async (s) => (await checksum()) !== s, still);
     const text = await log(page);
     const pausedAt = [...text.matchAll(/paused: window inactive at frame (\d+)/g)].pop();
     const resumedAt = [...text.matchAll(/resumed after [\d.]+ s at frame (\d+)/g)].pop();
@@ -286,7 +284,7 @@ async function idlePictures(url) {
     }
     if (Date.now() > until + 10000) break;
   }
-  const counts = await page.evaluate(() => [Quillomarsh.framesMade(), Quillomarsh.framesShown()]);
+  const counts = await page.evaluate(async () => [await Quillomarsh.framesMade(), await Quillomarsh.framesShown()]);
   const text = await log(page);
   await page.context().close();
   return { sums: [...sums].sort(), shot, resting, made: counts[0], shown: counts[1], log: text };
@@ -314,9 +312,9 @@ test('while grass pours only what changed is put, and the canvas shows all of th
   await page.mouse.move(p.x, p.y);
   await page.mouse.down();
   await framesPass(page, 10);
-  const [shownBefore, putBefore] = await page.evaluate(() => [Quillomarsh.framesShown(), Quillomarsh.pixelsPut()]);
+  const [shownBefore, putBefore] = await page.evaluate(async () => [await Quillomarsh.framesShown(), await Quillomarsh.pixelsPut()]);
   await framesPass(page, 60);
-  const [shown, put] = await page.evaluate(() => [Quillomarsh.framesShown(), Quillomarsh.pixelsPut()]);
+  const [shown, put] = await page.evaluate(async () => [await Quillomarsh.framesShown(), await Quillomarsh.pixelsPut()]);
   const pauses = (await log(page)).split('paused: window inactive').length;
   await page.evaluate(() => { document.hasFocus = () => false; window.dispatchEvent(new Event('blur')); });
   await waitFor(page, (n) => Quillomarsh.log().split('paused: window inactive').length > n, pauses);
@@ -324,8 +322,8 @@ test('while grass pours only what changed is put, and the canvas shows all of th
   const perFrame = (put - putBefore) / (shown - shownBefore);
   assert.ok(shown - shownBefore >= 50, `${shown - shownBefore} frames put while pouring`);
   assert.ok(perFrame < 640 * 480 / 4, `${perFrame} pixels put a frame while pouring`);
-  const differing = await page.evaluate(() => {
-    const canvas = window.screenPixels(), back = Quillomarsh.backBufferRgba();
+  const differing = await page.evaluate(async () => {
+    const canvas = await window.screenPixels(), back = await Quillomarsh.backBufferRgba();
     let n = 0;
     for (let i = 0; i < back.length; i++) n += canvas[i] !== back[i] ? 1 : 0;
     return n;
@@ -343,7 +341,7 @@ test('a second tab of the page refuses to run and says so, while the first runs 
   assert.equal(await second.evaluate(() => Quillomarsh.log()), '', 'the refused tab kept no log');
   await first.bringToFront();
   await press(first, 300, 100);
-  await waitFor(first, () => stemColumns(300, 340).length > 0);
+  await waitFor(first, async () => (await stemColumns(300, 340)).length > 0);
 });
 
 test('missing and broken sprites are refused with a log line and the game runs on', async () => {
@@ -359,7 +357,7 @@ test('missing and broken sprites are refused with a log line and the game runs o
   assert.match(text, /sprite "ubo3\.jpg" refused: not a usable JPEG: Premature end of JPEG file/);
   assert.match(text, /sprite "ubo4\.jpg" loaded/);
   await press(page, 300, 100);
-  await waitFor(page, () => stemColumns(300, 340).length > 0);
+  await waitFor(page, async () => (await stemColumns(300, 340)).length > 0);
 });
 
 // A second button pressed or let go while another is held comes as a pointermove: the buttons
@@ -396,7 +394,7 @@ test('a sprite of 4096 x 4096 loads and the game runs on', async () => {
   assert.match(await log(page), /sprite "ubo1\.jpg" loaded: 4096x4096/);
   // A creature dropped at 300, 100 covers all below and right of it in the picture's one colour.
   await press(page, 300, 100);
-  await waitFor(page, () => countColour([200, 120, 40], 300, 150, 639, 479, 16) > 300 * 300);
+  await waitFor(page, async () => (await countColour([200, 120, 40], 300, 150, 639, 479, 16)) > 300 * 300);
 });
 
 // A camera's sideways picture is drawn as stored, as every kit draws it, not turned as its Exif
@@ -413,7 +411,7 @@ test('a sprite with an Exif orientation is drawn as stored', async () => {
   const p = await at(page, 400, 300);
   await page.mouse.move(p.x, p.y);
   const left = 400 - 148, top = 300 - 145;
-  await waitFor(page, ([x, y]) => countColour([10, 10, 250], x, y, x, y, 16) === 1, [left + 5, top + 5]);
+  await waitFor(page, async ([x, y]) => (await countColour([10, 10, 250], x, y, x, y, 16)) === 1, [left + 5, top + 5]);
   assert.equal(await page.evaluate(([x, y]) => countColour([10, 240, 190], x, y, x, y, 16), [left + 5, top + 120]), 1);
 });
 
@@ -468,7 +466,7 @@ test('the page is an installable app that plays offline after one visit', async 
   await waitFor(page, () => window.Quillomarsh && Quillomarsh.log().includes('first frame shown'));
   assert.match(await log(page), /sprite "ubo1\.jpg" loaded/);
   await press(page, 300, 100);
-  await waitFor(page, () => stemColumns(300, 340).length > 0);
+  await waitFor(page, async () => (await stemColumns(300, 340)).length > 0);
 });
 
 // A new build's worker keeps its files in a cache of its own and removes the old build's.
@@ -536,10 +534,10 @@ test('a session saved with Save replay plays back with every frame matched', asy
   const page = await openGame(url);
   await press(page, 200, 100);
   await press(page, 450, 200);
-  await waitFor(page, () => stemColumns().length >= 2);
+  await waitFor(page, async () => (await stemColumns()).length >= 2);
   await press(page, 60, 20);  // the red button: dogs
   await press(page, 350, 150);
-  await press(page, 560, 300, 'right', () => stemColumns().length === 0);
+  await press(page, 560, 300, 'right', async () => (await stemColumns()).length === 0);
   await framesPass(page, 60);  // a block of frames is whole: Save replay holds them
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-replay')]);
   assert.equal(download.suggestedFilename(), 'quillomarsh.qmr');

@@ -1,6 +1,6 @@
 // The web kit's files: "Log.txt" kept by the page (shown in the console and saved from the page),
 // the sprites and replays fetched from the page's folder (the core decodes them), the session's
-// recording kept in memory for the page's Save replay, and the command line the page's address
+// recording handed to the page for its Save replay, and the command line the page's address
 // makes.
 #include <emscripten.h>
 
@@ -23,10 +23,14 @@ EM_JS(void, PageWriteOut, (const char* text), { console.log(UTF8ToString(text));
 EM_JS(int, PageCommandLine, (char* out, int size),
       { return stringToUTF8(Quillomarsh.commandLine(), out, size); });
 
-// The recording of this session, for Save replay: some eighteen hours of play.
+// The recording of this session, which the page keeps for Save replay: some eighteen hours of
+// play at most.
 constexpr std::size_t kMostRecordedBytes = 64u << 20;
-std::vector<unsigned char> recorded;
+std::size_t recordedBytes = 0;  // handed to the page so far
 bool recording = false;
+EM_JS(void, PageRecordingStart, (), { Quillomarsh.recordingStart(); });
+EM_JS(void, PageRecording, (const unsigned char* bytes, int size),
+      { Quillomarsh.recording(HEAPU8.subarray(bytes, bytes + size)); });
 
 char commandLine[2048];
 const char* words[16];
@@ -109,23 +113,25 @@ void BackendWriteOut(const char* text) {
 }
 
 bool BackendOpenRecording(const char*, char*, std::size_t) {
-  recorded.clear();
+  recordedBytes = 0;
   recording = true;
+  PageRecordingStart();
   return true;
 }
 
 bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
                            std::size_t whySize) {
-  if (!recording || recorded.size() + size > kMostRecordedBytes) {
+  if (!recording || recordedBytes + size > kMostRecordedBytes) {
     std::snprintf(why, whySize, "the page keeps at most %zu MiB of a recording",
                   kMostRecordedBytes >> 20);
     return false;
   }
-  recorded.insert(recorded.end(), bytes, bytes + size);
+  PageRecording(bytes, static_cast<int>(size));
+  recordedBytes += size;
   return true;
 }
 
-// The recording stays in memory after it is closed, for Save replay.
+// The page keeps the recording after it is closed, for Save replay.
 void BackendCloseRecording() {
   recording = false;
 }
@@ -136,12 +142,4 @@ void BackendExit(int code) {
 
 int webkit::ExitCodeAsked() {
   return exitCode;
-}
-
-// The recording so far, whole blocks only, for the page's Save replay button.
-extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* webRecording() {
-  return recorded.data();
-}
-extern "C" EMSCRIPTEN_KEEPALIVE double webRecordingSize() {
-  return static_cast<double>(recorded.size());
 }

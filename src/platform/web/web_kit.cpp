@@ -1,7 +1,8 @@
 // The web kit: the page's canvas, its pointer and touches, the pause while the page is hidden or
-// unfocused, and the single copy across tabs, over the browser's own APIs. Waiting for the next
-// frame or for the page to come back yields to the browser (ASYNCIFY), so the game's loop keeps
-// its shape.
+// unfocused, and the single copy across tabs, over the browser's own APIs. The game runs in a
+// worker of the page and draws onto the canvas the page handed it (page_worker.js, which these
+// calls reach). Waiting for the next frame or for the page to come back yields to the browser
+// (ASYNCIFY), so the game's loop keeps its shape.
 #include "platform/web/web_kit.h"
 
 #include <emscripten.h>
