@@ -2,7 +2,13 @@
 // into a 32-bit window picture as a desktop kit converts them, with instruction counting on only
 // for the measured frames (bench/count_parts.sh reads each part's share).
 // Run alone it says what it ran: the scene, the frames measured and what the recording holds.
-// Usage: frame_parts <sprite-dir> <pouring|full> <measured frames> [recorded]
+// Usage: frame_parts <sprite-dir> <pouring|steady|full> <measured frames> [recorded]
+//   pouring  the left button held at one spot from the 10th frame, frames 300 on counted: the
+//            pile still growing
+//   steady   the same held for 25 s, frames 1500 on: the pile at its steady size, as many
+//            grass dying a frame as are born
+//   full     grass poured across the field for 5 s, dogs for 6 s, then held at one spot;
+//            frames 700 on
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -28,7 +34,7 @@ namespace {
 std::uint16_t pixels[640 * 480];
 std::uint32_t windowPixels[640 * 480];  // what an X11 or Wayland kit puts: XRGB
 std::string spriteDir;
-bool full = false;
+bool full = false;    // the full field, else the pile at one spot
 int setUpFrames = 0;  // frames before the measured ones
 int measuredFrames = 0;
 
@@ -75,19 +81,31 @@ int main(int argc, char** argv) {
   backend::pointer = ScriptedPointer;
   backend::buttons = ScriptedButtons;
   bool recorded = argc == 5 && std::strcmp(argv[4], "recorded") == 0;
+  // Each scene and the frames before its measured ones.
+  struct Scene {
+    const char* name;
+    bool full;
+    int setUpFrames;
+  };
+  constexpr Scene kScenes[] = {
+      {"pouring", false, 300}, {"steady", false, 1500}, {"full", true, 700}};
+  const Scene* scene = nullptr;
+  for (const Scene& s : kScenes) {
+    if (argc >= 3 && std::strcmp(argv[2], s.name) == 0) scene = &s;
+  }
   // At least one frame measured, and few enough that the run ends (and its counter holds).
   long frames = argc >= 4 ? std::strtol(argv[3], nullptr, 10) : 0;
-  if ((argc != 4 && !recorded) || frames < 1 || frames > 100000 ||
-      (std::strcmp(argv[2], "pouring") != 0 && std::strcmp(argv[2], "full") != 0)) {
-    std::fprintf(stderr,
-                 "usage: frame_parts <sprite-dir> <pouring|full> <measured frames> [recorded]\n");
+  if ((argc != 4 && !recorded) || frames < 1 || frames > 100000 || scene == nullptr) {
+    std::fprintf(
+        stderr,
+        "usage: frame_parts <sprite-dir> <pouring|steady|full> <measured frames> [recorded]\n");
     return 2;
   }
   // The session recorded as it goes (into the fake kit's memory), as --record does.
   if (recorded) backend::commandLine = {"--record", "session.qmr"};
   spriteDir = argv[1];
-  full = std::strcmp(argv[2], "full") == 0;
-  setUpFrames = full ? 700 : 300;
+  full = scene->full;
+  setUpFrames = scene->setUpFrames;
   measuredFrames = static_cast<int>(frames);
   backend::spriteFile = ReadSprite;
   backend::onOpenWindow = [] {
