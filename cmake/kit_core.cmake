@@ -73,8 +73,9 @@ else()
   find_package(Freetype REQUIRED)
 endif()
 target_link_libraries(kit_core PUBLIC JPEG::JPEG Freetype::Freetype)
-# The frame's conversion runs on every pixel of every frame shown: vectorised where the compiler
-# can (GCC vectorises at -O3 what it leaves scalar at -O2).
+# The frame's conversion runs on every pixel of every frame shown, and the damage's rows are
+# added for every call that changed: vectorised where the compiler can (GCC vectorises at -O3
+# what it leaves scalar at -O2).
 set_source_files_properties(src/platform/core/draw/convert565.cpp
-  src/platform/core/draw/convert565_avx2.cpp PROPERTIES
+  src/platform/core/draw/convert565_avx2.cpp src/platform/core/frame/damage.cpp PROPERTIES
   COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang>:-O3>")

@@ -990,31 +990,39 @@ INSTANTIATE_TEST_SUITE_P(
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A creature (32 x 50, at most 64 across) and a wider picture, each a blob with holes keyed out.
+bool BlobSprite(const char* path, Rgb565Image& image) {
+  bool wide = path[3] == '2';
+  int width = wide ? 100 : 32, height = wide ? 90 : 50;
+  image = Rgb565Image{width, height, std::vector<std::uint16_t>(width * height, 0)};
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      double dx = (x - width / 2.0) / (width / 2.0), dy = (y - height / 2.0) / (height / 2.0);
+      if (dx * dx + dy * dy < 1.0 && (x * 7 + y * 3) % 11 != 0)
+        image.pixels[y * width + x] = wide ? 0x001F : 0xF800;
+    }
+  }
+  return true;
+}
+
+// With oneByOne, makes the frame too long to compare (4097 calls that write nothing first): the
+// calls after are drawn one by one as they come.
+void DrawnOneByOneIf(bool oneByOne) {
+  for (int i = 0; oneByOne && i <= 4096; i++)
+    KitDrawRect(0, 0, 0, 0, 0, true);
+}
+
 // Sprites piled on one another, as grass poured at one spot piles up in one column, over the
 // edges and partly covering each other: drawn leaving out the rows later sprites cover, the
 // back buffer and the window are what drawing every sprite in turn gives (a frame too long to
 // compare, whose calls are drawn one by one as they come), frame after frame as the pile moves.
 TEST_F(UnchangedFrames, PiledSpritesShowWhatDrawingEachSpriteInTurnShows) {
-  // A creature (32 x 50, at most 64 across) and a wider picture, each a blob with holes keyed out.
-  backend::spriteFile = [](const char* path, Rgb565Image& image) {
-    bool wide = path[3] == '2';
-    int width = wide ? 100 : 32, height = wide ? 90 : 50;
-    image = Rgb565Image{width, height, std::vector<std::uint16_t>(width * height, 0)};
-    for (int y = 0; y < height; y++) {
-      for (int x = 0; x < width; x++) {
-        double dx = (x - width / 2.0) / (width / 2.0), dy = (y - height / 2.0) / (height / 2.0);
-        if (dx * dx + dy * dy < 1.0 && (x * 7 + y * 3) % 11 != 0)
-          image.pixels[y * width + x] = wide ? 0x001F : 0xF800;
-      }
-    }
-    return true;
-  };
+  backend::spriteFile = BlobSprite;
   SpriteHandle creature = KitLoadSprite("ubo1.jpg"), wide = KitLoadSprite("ubo2.jpg");
   ASSERT_GE(creature, 0);
   ASSERT_GE(wide, 0);
   auto pile = [&](int n, bool oneByOne) {
-    for (int i = 0; oneByOne && i <= 4096; i++)
-      KitDrawRect(0, 0, 0, 0, 0, true);  // writes nothing: past these the calls are drawn as made
+    DrawnOneByOneIf(oneByOne);
     KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
     KitDrawSprite(250 + n, 150, wide, true);
     for (int i = 0; i < 300; i++)
@@ -1031,6 +1039,38 @@ TEST_F(UnchangedFrames, PiledSpritesShowWhatDrawingEachSpriteInTurnShows) {
   std::vector<Picture> oneByOne = backBuffers;
   std::vector<Picture> leftOutShown =
       Run([&](int n, SpriteHandle) { pile(n, false); }, kFrames, false);
+  EXPECT_EQ(backBuffers, oneByOne);
+  EXPECT_EQ(leftOutShown, oneByOneShown);
+}
+
+// Stems piled in a few columns, as grass poured at one spot stands on them, each a sprite over
+// it: drawn leaving out the rows the later stems of a column write, the back buffer and the window
+// are what drawing every call in turn gives, frame after frame as the stems rise and fall. The
+// stems reach the ground or stop short of it, leave gaps between them, run either way, lie off
+// the screen's edges or across its top and bottom, and some are thicker than a pixel.
+TEST_F(UnchangedFrames, PiledStemsShowWhatDrawingEachCallInTurnShows) {
+  backend::spriteFile = BlobSprite;
+  SpriteHandle creature = KitLoadSprite("ubo1.jpg");
+  ASSERT_GE(creature, 0);
+  auto stems = [&](int n, bool oneByOne) {
+    DrawnOneByOneIf(oneByOne);
+    KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
+    for (int i = 0; i < 400; i++) {
+      int x = (i % 5 == 4) ? (i % 2 == 0 ? -1 : 640) : 300 + (i % 4) * 3;
+      int top = (i * 97 + n * (i % 3 == 0 ? 1 : -1) * 7) % 520 - 20;
+      int foot = i % 3 == 0 ? 480 : top + 10 + (i * 31) % 200;
+      ColorValue color = i % 2 == 0 ? 0x03E0 : 0x79E0;
+      if (i % 7 == 0) std::swap(top, foot);
+      KitDrawLine(x, foot, x, top, color, i % 11 == 0 ? 2 : 1);
+      if (i % 4 == 0) KitDrawSprite(x - 16, std::min(top, foot), creature, true);
+    }
+  };
+  constexpr int kFrames = 6;
+  std::vector<Picture> oneByOneShown =
+      Run([&](int n, SpriteHandle) { stems(n, true); }, kFrames, false);
+  std::vector<Picture> oneByOne = backBuffers;
+  std::vector<Picture> leftOutShown =
+      Run([&](int n, SpriteHandle) { stems(n, false); }, kFrames, false);
   EXPECT_EQ(backBuffers, oneByOne);
   EXPECT_EQ(leftOutShown, oneByOneShown);
 }

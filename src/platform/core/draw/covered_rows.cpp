@@ -1,4 +1,5 @@
-// The rows of a frame's sprites that later sprites cover, left out when it is drawn.
+// The rows of a frame's sprites that later sprites cover, and of its stems that later stems
+// cover, left out when it is drawn.
 #include "platform/core/draw/covered_rows.h"
 
 #include <algorithm>
@@ -17,6 +18,46 @@ constexpr int kHiddenBits = 1 << 19;  // sprite rows a pass may mark; the earlie
 std::uint64_t coverage[kMaxScreenRows][kCoverWords + 1];  // one spare: a sprite's last word
 std::uint64_t hiddenRows[kHiddenBits / 64];
 std::int32_t hiddenAt[kKeptCalls];  // the word of hiddenRows the call's rows start at, or -1
+
+// Upright one-pixel lines (the stems of grass poured at one spot stand in one column, hundreds of
+// them from the ground up): of each, only the rows that no later one in its column writes are
+// drawn. Each column keeps one run of rows that the later ones write (where they leave a gap, the
+// longer part), found back to front as the sprites' coverage is.
+std::int16_t stemsFrom[kMaxScreenColumns];  // a column's run of rows written by later stems
+std::int16_t stemsTo[kMaxScreenColumns];
+std::uint32_t stemsPass[kMaxScreenColumns];  // the pass that set the column's run: else it has none
+std::uint32_t pass = 0;                      // passes so far
+StemRows stemRows[kKeptCalls];               // each line's rows to draw, where hiddenAt is not -1
+
+bool UprightThinLine(const DrawCall& call) {
+  return call.kind == DrawCall::Line && call.x1 == call.x2 && call.detail == 1;
+}
+
+// Cuts the line to the rows of its column that the later ones leave inside the clip's rows top ..
+// bottom - 1, then adds its own rows to theirs.
+void CutStem(const DrawCall& call, int top, int bottom, StemRows& rows) {
+  std::int64_t first = std::max<std::int64_t>(std::min(call.y1, call.y2), top);
+  std::int64_t end = std::min<std::int64_t>(std::int64_t{std::max(call.y1, call.y2)} + 1, bottom);
+  rows = {};
+  if (first >= end) return;
+  int x = call.x1;
+  int from = 0, to = 0;  // none yet
+  if (stemsPass[x] == pass) from = stemsFrom[x], to = stemsTo[x];
+  rows.first[0] = static_cast<std::int16_t>(first);
+  rows.end[0] = static_cast<std::int16_t>(std::min<std::int64_t>(end, from));
+  rows.first[1] = static_cast<std::int16_t>(std::max<std::int64_t>(first, to));
+  rows.end[1] = static_cast<std::int16_t>(end);
+  bool meet = from < to && first <= to && from <= end;
+  if (meet) {  // one run over both
+    from = std::min(from, static_cast<int>(first));
+    to = std::max(to, static_cast<int>(end));
+  } else if (from >= to || end - first > to - from) {  // the first in its column, or the longer
+    from = static_cast<int>(first), to = static_cast<int>(end);
+  }
+  stemsFrom[x] = static_cast<std::int16_t>(from);
+  stemsTo[x] = static_cast<std::int16_t>(to);
+  stemsPass[x] = pass;
+}
 
 // The bits from .. to - 1 of a row of coverage, a word at a time: whether all are set, or setting
 // them.
@@ -58,8 +99,20 @@ void FindHiddenRows(const DrawCall* calls, int count, const PixelRect& clip,
   auto inside = [&](std::int64_t x) {
     return static_cast<int>(std::clamp<std::int64_t>(x, left, right));
   };
+  if (++pass == 0) {  // after four thousand million passes: no column's run is of this one
+    std::fill(std::begin(stemsPass), std::end(stemsPass), 0);
+    pass = 1;
+  }
   for (int i = count - 1; i >= 0; i--) {
     const DrawCall& call = calls[i];
+    if (UprightThinLine(call)) {
+      // Only one whose column lies in the clip draws there at all.
+      if (call.x1 >= left && call.x1 < right) {
+        CutStem(call, top, bottom, stemRows[i]);
+        hiddenAt[i] = 0;  // for a line: its rows are in stemRows
+      }
+      continue;
+    }
     if (call.kind != DrawCall::Sprite || call.detail == 0 || !Overlaps(call.box, clip)) continue;
     const Sprite565& sprite = *SpriteOf(call.x2);
     int words = (sprite.image.height + 63) / 64;
@@ -114,4 +167,8 @@ void FindHiddenRows(const DrawCall* calls, int count, const PixelRect& clip,
 
 const std::uint64_t* HiddenRowsOf(int call) {
   return hiddenAt[call] >= 0 ? hiddenRows + hiddenAt[call] : nullptr;
+}
+
+const StemRows* StemRowsOf(int call) {
+  return hiddenAt[call] >= 0 ? stemRows + call : nullptr;
 }

@@ -83,14 +83,21 @@ void AddCallDamage(Damage& damage, const DrawCall& call) {
   AddDamage(damage, call.box);
 }
 
-// Where one call made in place of another may write other pixels: where either writes, but for a
-// stem that only grew or shrank from the same foot (an upright line, its colour and thickness the
-// same), just the part that one has and the other lacks.
+// Where one call made in place of another may write other pixels: where either writes (one box
+// over both where they overlap), but for a stem that only grew or shrank from the same foot (an
+// upright line, its colour and thickness the same), just the part that one has and the other
+// lacks.
 void AddChangeDamage(Damage& damage, const DrawCall& was, const DrawCall& now) {
   bool sameStem = was.kind == DrawCall::Line && now.kind == DrawCall::Line && was.x1 == was.x2 &&
                   now.x1 == now.x2 && was.x1 == now.x1 && was.y1 == now.y1 &&
                   was.color == now.color && was.detail == now.detail;
   if (!sameStem) {
+    // A call moved a little (a creature's step or rise) writes over much of where it was: one box
+    // over both is fewer rows to add than the two.
+    if (Overlaps(was.box, now.box)) {
+      AddDamage(damage, Union(was.box, now.box));
+      return;
+    }
     AddCallDamage(damage, was);
     AddCallDamage(damage, now);
     return;
@@ -105,6 +112,16 @@ void AddChangeDamage(Damage& damage, const DrawCall& was, const DrawCall& now) {
   } else {
     AddCallDamage(damage, was);
     AddCallDamage(damage, now);
+  }
+}
+
+// The rows of a stem that no later one covers (a function of its own, which bench/count_parts.sh
+// counts apart).
+__attribute__((noinline)) void DrawStemRows(Surface565& back, const PixelRect& clip, int x,
+                                            const StemRows& rows, std::uint16_t color) {
+  for (int part = 0; part < 2; part++) {
+    if (rows.first[part] < rows.end[part])
+      FillRect565(back, clip, x, rows.first[part], std::int64_t{x} + 1, rows.end[part], color);
   }
 }
 
@@ -131,7 +148,11 @@ void DrawCalls(const DrawCall* calls, int count, const PixelRect& clip) {
         DrawRect565(back, clip, call.x1, call.y1, call.x2, call.y2, color, call.detail != 0);
         break;
       case DrawCall::Line:
-        DrawLine565(back, clip, call.x1, call.y1, call.x2, call.y2, color, call.detail);
+        if (const StemRows* rows = culled ? StemRowsOf(i) : nullptr) {
+          DrawStemRows(back, clip, call.x1, *rows, color);
+        } else {
+          DrawLine565(back, clip, call.x1, call.y1, call.x2, call.y2, color, call.detail);
+        }
         break;
       case DrawCall::Sprite:
         if (const std::uint64_t* hidden = culled ? HiddenRowsOf(i) : nullptr) {

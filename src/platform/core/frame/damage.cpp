@@ -73,7 +73,8 @@ void AddDamage(Damage& damage, std::int64_t x1, std::int64_t y1, std::int64_t x2
   y2 = std::min<std::int64_t>(y2, damage.height);
   if (x1 >= x2 || y1 >= y2) return;
   auto left = static_cast<std::int16_t>(x1), right = static_cast<std::int16_t>(x2);
-  for (auto y = static_cast<int>(y1); y < y2; y++) {
+  // Rows apart from one another: vector code, many rows a step.
+  for (int y = static_cast<int>(y1), end = static_cast<int>(y2); y < end; y++) {
     damage.left[y] = std::min(damage.left[y], left);
     damage.right[y] = std::max(damage.right[y], right);
   }
