@@ -54,11 +54,46 @@ TEST_P(ConvertFormatTest, EveryPixelIsItsChannelsWidened) {
   Convert565AllowWidest(true);
 }
 
+// Rows of every length up to a few vector steps, from every start within one: the pixels the
+// vector steps convert and those left over are alike, and nothing past the row is written.
+TEST_P(ConvertFormatTest, EveryRowLengthAndStartGivesEachPixelWidened) {
+  const Format& f = GetParam();
+  std::vector<std::uint16_t> row(64);
+  for (std::size_t i = 0; i < row.size(); i++)
+    row[i] = static_cast<std::uint16_t>(i * 40503u + 0x1234u);
+  constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+  for (bool widest : {false, true}) {
+    Convert565AllowWidest(widest);
+    for (int scale : {1, 2}) {
+      for (int start = 0; start < 4; start++) {
+        for (int width = 0; width <= 40; width++) {
+          Surface565 picture{row.data() + start, width, 1, width};
+          std::vector<std::uint32_t> shown(static_cast<std::size_t>(width + 1) * scale, kUntouched);
+          Convert565Scaled({f.redShift, f.greenShift, f.blueShift, f.alwaysSet}, picture,
+                           shown.data(), width * scale, width * scale, 1, scale);
+          for (int x = 0; x < width * scale; x++) {
+            std::uint16_t pixel = row[start + x / scale];
+            ASSERT_EQ(shown[x], Widened(pixel, f.redShift, f.greenShift, f.blueShift) | f.alwaysSet)
+                << "pixel " << x << " of " << width << " from " << start << " widest " << widest
+                << " at " << scale << "x";
+          }
+          for (std::size_t x = static_cast<std::size_t>(width) * scale; x < shown.size(); x++)
+            ASSERT_EQ(shown[x], kUntouched) << "written past a row of " << width;
+        }
+      }
+    }
+  }
+  Convert565AllowWidest(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ConvertFormatTest,
                          ::testing::Values(Format{"XRGB8888", 16, 8, 0, 0},
                                            Format{"ARGB8888", 16, 8, 0, 0xFF000000},
                                            Format{"RGBA_in_memory", 0, 8, 16, 0xFF000000},
-                                           Format{"BGRX8888", 8, 16, 24, 0}),
+                                           Format{"XBGR8888", 0, 8, 16, 0},
+                                           Format{"HalfAlpha", 16, 8, 0, 0x80000000},
+                                           Format{"BGRX8888", 8, 16, 24, 0},
+                                           Format{"AlphaInTheThirdByte", 0, 8, 24, 0x00FF0000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Convert565, KnownColoursOfTheScreen) {
