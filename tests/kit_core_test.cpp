@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "allocation_count.h"
@@ -196,19 +197,22 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"Closed", {E::Closed}, true, false, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A size event that repeats the window's size (as Windows sends with a restore) puts nothing;
-// another size puts the whole window once.
-TEST_F(KitCoreTest, OnlyANewSizePutsTheWholeWindow) {
+// A kit reports a size after the window changed size, so every report puts the whole window
+// once, the same size as the last one too (resized away and back meanwhile, its picture lost);
+// a "restored" of a window that was not minimised puts nothing.
+TEST_F(KitCoreTest, EverySizeReportPutsTheWholeWindowOnce) {
   CoreWindowSized(640, 480);
   RunFirstFrame();
   backend::wholePuts = 0;
   CoreWindowSized(640, 480);
-  EXPECT_EQ(backend::wholePuts, 0);
-  CoreWindowSized(700, 500);
   EXPECT_EQ(backend::wholePuts, 1);
   CoreWindowSized(700, 500);
+  EXPECT_EQ(backend::wholePuts, 2);
+  EXPECT_EQ(backend::lastPut.rects[0].width, 700);
+  CoreWindowSized(700, 500);
+  EXPECT_EQ(backend::wholePuts, 3);
   CoreWindowEvent(WindowEvent::Restored);
-  EXPECT_EQ(backend::wholePuts, 1);
+  EXPECT_EQ(backend::wholePuts, 3);
 }
 
 // A repaint puts the last frame with the pacing as it is: following the display where the frames
@@ -1106,6 +1110,47 @@ TEST_F(UnchangedFrames, AfterARepaintOrAPauseOnlyWhatChangedIsShown) {
   EXPECT_NE(first, std::string::npos) << backend::logFile;
   EXPECT_EQ(backend::logFile.find(told, first + 1), std::string::npos) << "said more than once";
 }
+
+// A window resized away and back before the kit looked at its events lost its picture; the kit
+// reports the sizes its events carry: only the last (SDL keeps the newest size event alone), or
+// each in turn (Windows sends each). Either way a size report puts the whole window, and the
+// next frame, which changes a little, leaves it showing all of the back buffer.
+struct AwayAndBackCase {
+  const char* name;
+  std::vector<std::pair<int, int>> reported;
+};
+
+void PrintTo(const AwayAndBackCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ResizedAwayAndBack : public UnchangedFrames,
+                           public ::testing::WithParamInterface<AwayAndBackCase> {};
+
+TEST_P(ResizedAwayAndBack, TheWindowShowsAllOfTheFrameAgain) {
+  Run(IdleFrame, 20, false);
+  ASSERT_TRUE(backend::window == pixels);
+  backend::window.assign(backend::window.size(), 0);  // the window system lost what it showed
+  int whole = backend::wholePuts;
+  for (const auto& [width, height] : GetParam().reported)
+    CoreWindowSized(width, height);
+  EXPECT_EQ(backend::wholePuts, whole + static_cast<int>(GetParam().reported.size()))
+      << "a size report did not put the whole window";
+  IdleFrame(20, sprite);
+  KitDrawRect(600, 400, 610, 420, 0x001F, true);
+  KitPresent();
+  int lost = 0;
+  for (std::size_t i = 0; i < pixels.size(); i++)
+    lost += backend::window[i] != pixels[i];
+  EXPECT_EQ(lost, 0) << "pixels the window lost and was not given again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ResizedAwayAndBack,
+                         ::testing::Values(AwayAndBackCase{"OnlyTheLastSize", {{640, 480}}},
+                                           AwayAndBackCase{"EachSize", {{700, 500}, {640, 480}}},
+                                           AwayAndBackCase{"EnlargedAndBack",
+                                                           {{1300, 990}, {640, 480}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A frame that did not reach the window (the compositor held every buffer) is shown with the
 // next one, whether that changes anything or not, with all that changed since the window's last.

@@ -181,6 +181,35 @@ TEST_F(KitSdlTest, AfterFramesThatEachChangeALittleTheWindowShowsAllOfTheBackBuf
   }
 }
 
+// A window resized away and back before the kit looked at its events gets a new, blank surface;
+// SDL keeps only the newest size event, of the size the window had before. The window shows
+// all of the back buffer again after the next frame, which changes a little.
+TEST_F(KitSdlTest, AWindowResizedAwayAndBackShowsAllOfTheBackBuffer) {
+  auto widened = [](std::uint16_t p) {
+    std::uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+    return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+  };
+  auto frame = [](int n) {
+    KitClearMessages();
+    KitClearScreen();
+    KitDrawRect(0, 0, 640, 480, KitMakeColor(255, 255, 255), true);
+    KitDrawRect(100 + n * 10, 200, 130 + n * 10, 230, KitMakeColor(255, 0, 0), true);
+    KitPresent();
+  };
+  for (int n = 0; n < 3; n++)
+    frame(n);
+  KitTestResizeWindow(700, 500);
+  KitTestResizeWindow(640, 480);
+  ASSERT_EQ(KitPumpMessages(), 0);
+  frame(3);
+  int wrong = 0;
+  for (int y = 0; y < 480; y++) {
+    for (int x = 0; x < 640; x++)
+      wrong += KitTestShownPixel(x, y) != widened(KitTestBackPixel(x, y));
+  }
+  EXPECT_EQ(wrong, 0) << "pixels the window lost in the resize and was not given again";
+}
+
 TEST_F(KitSdlTest, LogSaysWhichWayFramesAreShownAndWhy) {
   const char* asked = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
   if (asked != nullptr && std::string(asked) == "1") {

@@ -52,8 +52,9 @@ constexpr int kExitDisplayLost = 2;
 // with kExitDisplayLost. For a kit whose window system leaves it no way back.
 [[noreturn]] void CoreDisplayLost(const char* what);
 // The window's client area is `width` x `height` device pixels: from BackendOpenWindow, and
-// whenever the user resizes, maximises or restores it. The screen is placed in it (Core().place)
-// and the whole window put again; resizing is not a pause.
+// for each event that says the window changed size (resized, maximised, restored), with the size
+// that event carries. The screen is placed in it (Core().place) and the whole window put again,
+// a size equal to the last one's too; resizing is not a pause.
 void CoreWindowSized(int width, int height);
 
 // --- Written by each kit ------------------------------------------------------------------------

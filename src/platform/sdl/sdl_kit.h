@@ -58,6 +58,8 @@ void CloseWaylandShm();
 bool ChoosePutPath();
 // The window's size in device pixels, to the core, which places the screen in it.
 void ReportWindowSize();
+// Tells the core the size a size event carries (SDL's logical pixels), in device pixels.
+void ReportEventSize(int logicalWidth, int logicalHeight);
 // Whether the window is `width` x `height` as the core was last told; where it is not, nothing is
 // put and the core is told the new size at the next poll.
 bool SizeAsReported(const ScreenPlace& place, int width, int height);

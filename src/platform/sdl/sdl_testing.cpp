@@ -31,6 +31,10 @@ std::uint32_t KitTestShownPixel(int x, int y) {
   return (static_cast<std::uint32_t>(r) << 16) | (g << 8) | b;
 }
 
+void KitTestResizeWindow(int width, int height) {
+  if (sdlkit::Kit().window != nullptr) SDL_SetWindowSize(sdlkit::Kit().window, width, height);
+}
+
 bool KitTestPutsThroughRenderer() {
   return sdlkit::Kit().path == sdlkit::PutPath::Renderer;
 }

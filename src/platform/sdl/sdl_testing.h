@@ -12,6 +12,8 @@ void KitTestShowEveryFrame(bool on);
 // What the window shows at device pixel x, y, as 0xRRGGBB (0 outside it): read back from the
 // window surface, which on drivers without a window system both put paths end in.
 std::uint32_t KitTestShownPixel(int x, int y);
+// Resizes the window as a user would, its events left for the kit's next poll.
+void KitTestResizeWindow(int width, int height);
 // True while frames go through SDL's renderer rather than the window surface.
 bool KitTestPutsThroughRenderer();
 // True while the renderer is asked to wait for the display's refresh.

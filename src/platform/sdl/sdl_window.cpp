@@ -164,6 +164,8 @@ void HandleEvent(const SDL_Event& event) {
       CoreWindowEvent(WindowEvent::Uncovered);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      ReportEventSize(event.window.data1, event.window.data2);
+      break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // another output, perhaps at another scale
       ReportWindowSize();
       break;
@@ -188,6 +190,23 @@ void ReportWindowSize() {
   State& kit = Kit();
   int width = 0, height = 0;
   SDL_GetWindowSizeInPixels(kit.window, &width, &height);
+  kit.sizeUnreported = false;
+  CoreWindowSized(width, height);
+}
+
+void ReportEventSize(int logicalWidth, int logicalHeight) {
+  State& kit = Kit();
+  int width = 0, height = 0, nowWidth = 0, nowHeight = 0;
+  SDL_GetWindowSizeInPixels(kit.window, &width, &height);
+  SDL_GetWindowSize(kit.window, &nowWidth, &nowHeight);
+  // The window's size has moved on since the event: its own, at the output's whole scale (a
+  // later event reports the size now).
+  if ((logicalWidth != nowWidth || logicalHeight != nowHeight) && logicalWidth > 0 &&
+      logicalHeight > 0) {
+    int scale = nowWidth > 0 ? std::max(1, width / nowWidth) : 1;
+    width = logicalWidth * scale;
+    height = logicalHeight * scale;
+  }
   kit.sizeUnreported = false;
   CoreWindowSized(width, height);
 }

@@ -79,13 +79,11 @@ void PlaceTheScreen(int width, int height) {
 
 }  // namespace
 
-// A size event that repeats the window's size (Windows sends one with every restore) changes
-// nothing shown.
+// A report of the size the window had before is no repeat: the window may have been another
+// size since the last (resized away and back between two polls, SDL keeping only the newest
+// size event), and a window system gives a resized window a new, blank picture.
 void CoreWindowSized(int width, int height) {
-  ScreenPlace was = Core().place;
   PlaceTheScreen(width, height);
-  const ScreenPlace& now = Core().place;
-  if (now.windowWidth == was.windowWidth && now.windowHeight == was.windowHeight) return;
   PutWholeWindow();
 }
 
