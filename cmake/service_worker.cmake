@@ -1,15 +1,24 @@
 # Writes the site's service worker: cmake -DSITE=<site folder> -DTEMPLATE=<service-worker.js.in>
-# -P service_worker.cmake. Its cache is named for the build: a hash of every file it keeps.
+# -DLATER=<files kept once fetched> -P service_worker.cmake. Every other file is kept at install,
+# named with its SHA-256; the cache is named for the build: a hash of every file.
+cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM files service-worker.js)
 list(SORT files)
 set(digests "")
-set(FILES "'./'")
+set(FILES "")
+set(LATER_FILES "")
 foreach(file ${files})
   file(SHA256 ${SITE}/${file} digest)
   string(APPEND digests "${file} ${digest}\n")
-  string(APPEND FILES ", '${file}'")
+  if(file IN_LIST LATER)
+    list(APPEND LATER_FILES "'${file}'")
+  else()
+    list(APPEND FILES "['${file}', '${digest}']")
+  endif()
 endforeach()
+list(JOIN FILES ", " FILES)
+list(JOIN LATER_FILES ", " LATER)
 string(SHA256 build "${digests}")
 string(SUBSTRING ${build} 0 16 build)
 set(CACHE_NAME quillomarsh-${build})

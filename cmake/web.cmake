@@ -9,6 +9,19 @@ set(WEB_FLAGS -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sMINIFY_HTML=0 -sINITIAL_
     -sMAXIMUM_MEMORY=1073741824 -sABORTING_MALLOC=0 -sTOTAL_STACK=1048576
     "-sASYNCIFY_IMPORTS=['PageTakeLock','PageNextFrame','PageWaitForChange','PageSleep','PageFetch']")
 
+# The page is downloaded before it plays: built for size (-Oz), all but the code every frame
+# runs (drawing, the frame and its damage, the messages, the picture's hash, the creatures),
+# which keeps the release build's speed.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
+get_target_property(core_sources kit_core SOURCES)
+get_target_property(game_sources game SOURCES)
+foreach(source ${core_sources} ${game_sources})
+  if(source MATCHES "/(draw|frame|text|replay|creatures)/")
+    set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -O3)
+  endif()
+endforeach()
+
 add_library(kit_web STATIC
   src/platform/web/web_kit.cpp
   src/platform/web/web_files.cpp
@@ -17,12 +30,13 @@ target_link_libraries(kit_web PUBLIC kit_core)
 
 # The game runs in a worker of the page (game.js and game.wasm), drawing onto the page's canvas
 # as an OffscreenCanvas; the page itself (index.html, page.js) keeps the controls, the input, the
-# log and the replays. No file system: every file comes through the page.
+# log and the replays. No file system: every file comes through the page; the smaller of
+# emscripten's allocators, as no frame allocates.
 add_executable(quillomarsh src/platform/web/web_main.cpp)
 target_link_libraries(quillomarsh PRIVATE game kit_web)
 set_target_properties(quillomarsh PROPERTIES OUTPUT_NAME game SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
-target_link_options(quillomarsh PRIVATE ${WEB_FLAGS} -sENVIRONMENT=worker -sFILESYSTEM=0
+target_link_options(quillomarsh PRIVATE ${WEB_FLAGS} -sENVIRONMENT=worker -sFILESYSTEM=0 -sMALLOC=emmalloc
   --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/page_worker.js)
 set_property(TARGET quillomarsh APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/web/page_worker.js)
@@ -40,9 +54,11 @@ configure_file(/usr/share/doc/fonts-ipafont-gothic/copyright ${SITE_DIR}/FONT-LI
 configure_file(LICENSE ${SITE_DIR}/LICENSE.txt COPYONLY)
 
 # The service worker that keeps the site for use offline, written once everything else is built:
-# its cache's name is a hash of the site's files.
+# its cache's name is a hash of the site's files. What the page never fetches to play (the icons
+# an installed app shows, the licences) it keeps only once they are fetched.
 add_custom_target(web_service_worker ALL
   COMMAND ${CMAKE_COMMAND} -DSITE=${SITE_DIR}
+          "-DLATER=icon-192.png\;icon-512.png\;LICENSE.txt\;FONT-LICENSE.txt"
           -DTEMPLATE=${CMAKE_SOURCE_DIR}/res/web/service-worker.js.in
           -P ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake
   COMMENT "Writing the service worker for this build")

@@ -1,6 +1,9 @@
-// Serves a folder (the web build's site by default) on localhost, as any static web server would,
-// and prints its address. Usage: node scripts/serve-web.mjs [folder] [port]. Tests import serve().
+// Serves a folder (the web build's site by default) on localhost, as any static web server would
+// (text and WebAssembly compressed with gzip for a browser that takes it, a file the browser has
+// already revalidated by its ETag), and prints its address. Usage: node scripts/serve-web.mjs [folder] [port]. Tests import serve().
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
+import { gzipSync } from 'node:zlib';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 
@@ -9,6 +12,9 @@ const types = {
   '.jpg': 'image/jpeg', '.png': 'image/png', '.woff': 'font/woff', '.txt': 'text/plain; charset=utf-8',
   '.webmanifest': 'application/manifest+json',
 };
+
+// The types worth compressing: the pictures are compressed already.
+const compressible = new Set(['.html', '.js', '.wasm', '.txt', '.webmanifest']);
 
 function answer(response, status, text) {
   response.writeHead(status, { 'Content-Type': 'text/plain' });
@@ -37,9 +43,20 @@ export function serve(folder, port = 0) {
     if (file === null) return answer(response, 400, 'bad request');
     try {
       if (!(await stat(file)).isFile()) throw new Error('not a file');
-      const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
-                                'Content-Length': body.length, 'Cache-Control': 'no-cache' });
+      let body = await readFile(file);
+      const tag = 'W/"' + createHash('sha256').update(body).digest('base64url').slice(0, 22) + '"';
+      const headers = { 'Content-Type': types[extname(file)] || 'application/octet-stream',
+                        'Cache-Control': 'no-cache', ETag: tag, Vary: 'Accept-Encoding' };
+      if (request.headers['if-none-match'] === tag) {
+        response.writeHead(304, headers);
+        return response.end();
+      }
+      if (compressible.has(extname(file)) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+        body = gzipSync(body);
+        headers['Content-Encoding'] = 'gzip';
+      }
+      headers['Content-Length'] = body.length;
+      response.writeHead(200, headers);
       response.end(body);
     } catch {
       answer(response, 404, 'not found');

@@ -469,6 +469,49 @@ test('the page is an installable app that plays offline after one visit', async 
   await waitFor(page, async () => (await stemColumns(300, 340)).length > 0);
 });
 
+// The service worker keeps what the page fetched to play from the browser's own copy: a first
+// visit downloads each file once, and a file it keeps that the server has changed since (another
+// build's) is fetched afresh, not kept.
+test('a first visit downloads each file once, and the offline copy is of this build', async () => {
+  const { url, server, folder } = await serveSite();
+  const sent = [];
+  server.on('request', (request, response) => {
+    response.on('finish', () => sent.push([request.url, response.statusCode]));
+  });
+  const page = await openGame(url);
+  await waitFor(page, () => navigator.serviceWorker.controller !== null);
+  const whole = sent.filter(([, status]) => status === 200).map(([path]) => path).sort();
+  assert.deepEqual(whole.filter((path, i) => whole.indexOf(path) !== i), [], `downloaded twice: ${whole}`);
+  for (const file of ['/', '/page.js', '/game.js', '/game.wasm', '/ubo1.jpg', '/ubo4.jpg'])
+    assert.ok(whole.includes(file), `${file} never came: ${whole}`);
+  const kept = await page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+  });
+  for (const file of ['/index.html', '/page.js', '/game.js', '/game.wasm', '/ubo1.jpg', '/ubo4.jpg'])
+    assert.ok(kept.includes(file), `${file} not kept: ${kept}`);
+  // Another visit, in a browser whose cache holds a sprite the server has changed since: the
+  // worker that keeps this build's files fetches it again rather than keep what it holds.
+  const second = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
+  open.push(() => second.close());
+  const other = await second.newPage();
+  await other.goto(url + '?replay=nosuch.qmr');
+  await waitFor(other, () => document.documentElement.dataset.exit === '-1');
+  const sprite = join(folder, 'ubo2.jpg');
+  const original = await readFile(sprite);
+  await writeFile(sprite, Buffer.concat([original, Buffer.from('changed')]));
+  await other.evaluate(() => fetch('ubo2.jpg'));  // the browser's copy is now the changed one
+  await writeFile(sprite, original);
+  await other.evaluate(() => navigator.serviceWorker.register('service-worker.js'));
+  await waitFor(other, () => Promise.race([navigator.serviceWorker.ready.then(() => true),
+                                            new Promise((done) => setTimeout(() => done(false), 500))]));
+  const size = await other.evaluate(async () => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return (await (await cache.match('ubo2.jpg')).arrayBuffer()).byteLength;
+  });
+  assert.equal(size, original.length, 'the service worker kept another build\'s sprite');
+});
+
 // A new build's worker keeps its files in a cache of its own and removes the old build's.
 test('a new build of the page replaces the cache of the old', async () => {
   const { url, folder } = await serveSite();

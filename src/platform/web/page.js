@@ -150,6 +150,16 @@ var Quillomarsh = (function () {
     activity();
   }
 
+  // Kept for use offline and installable as an app, where the page is served securely: once the
+  // first frame is shown, when the game has fetched what it needs and the service worker finds it
+  // in the browser's cache.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('service-worker.js').catch(function (error) {
+      console.log('[Log.txt] no offline copy: ' + error);
+    });
+  }
+
   function ended(code) {
     window.quillomarshExit = code;
     document.documentElement.dataset.exit = String(code);
@@ -167,6 +177,7 @@ var Quillomarsh = (function () {
     var message = event.data;
     switch (message.type) {
       case 'started': listen(); fit(); break;
+      case 'shown': keepOffline(); break;
       case 'log-start': logLines = []; break;
       case 'log':
         logLines.push(message.line);
@@ -254,12 +265,6 @@ var Quillomarsh = (function () {
     }
     location.search = '?replay=' + encodeURIComponent(file.name) + '&chosen';
   });
-  // Kept for use offline and installable as an app, where the page is served securely.
-  if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('service-worker.js').catch(function (error) {
-      console.log('[Log.txt] no offline copy: ' + error);
-    });
-  }
   start();
 
   // For the page's tests and benchmarks: the log so far, and what the game's worker answers.

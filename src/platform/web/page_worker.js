@@ -111,7 +111,7 @@ var Quillomarsh = (function () {
     },
     // Puts the changed rectangles (left, top, width, height, each) of the converted frame.
     show: function (pixels, rects) {
-      framesShown++;
+      if (framesShown++ === 0) tellPage({ type: 'shown' });
       // The converted frame is put straight from the program's memory, without a copy of its
       // own; the view is made again only if the memory it looks at moves.
       if (image === null || image.data.buffer !== pixels.buffer || image.data.byteOffset !== pixels.byteOffset) {
