@@ -39,6 +39,7 @@ std::function<bool(const char*, Rgb565Image&)> spriteFile = [](const char*, Rgb5
 std::vector<std::string> logFolders;
 std::string stateFolder;
 std::string dataFolder;
+std::string currentDirectory;
 std::vector<std::string> toldUser;
 std::function<KitPointer()> pointer = [] { return KitPointer{0, 0}; };
 std::function<int()> buttons = [] { return 0; };
@@ -122,6 +123,10 @@ bool BackendUserStateFolder(char* folder, std::size_t size) {
 void BackendTellUser(const char* line) {
   backend::toldUser.emplace_back(line);
   if (backend::tellOnStderr) std::fprintf(stderr, "%s\n", line);
+}
+
+bool BackendIsCurrentDirectory(const char* folder) {
+  return !backend::currentDirectory.empty() && backend::currentDirectory == folder;
 }
 
 bool BackendInstalledDataFolder(char* folder, std::size_t size) {

@@ -46,6 +46,7 @@ extern std::function<bool(const char* path, Rgb565Image& image)> spriteFile;
 extern std::vector<std::string> logFolders;
 extern std::string stateFolder;
 extern std::string dataFolder;
+extern std::string currentDirectory;  // the current directory's path, as a folder is named
 extern std::vector<std::string> toldUser;
 // The pointer and buttons the kit reads; the command line; what was written out.
 extern std::function<KitPointer()> pointer;

@@ -417,28 +417,17 @@ void PrintTo(const LogPlaceCase& c, std::ostream* out) {
 class LogPlaceTest : public ::testing::TestWithParam<LogPlaceCase> {
  protected:
   void SetUp() override {
-    // The installed data folder, a real one: the current directory, or another beside it.
-    namespace fs = std::filesystem;
-    started = fs::current_path();
-    std::random_device seed;
-    do {
-      made = fs::temp_directory_path() / ("quillomarsh-log-place-" + std::to_string(seed()));
-    } while (!fs::create_directory(made));
-    fs::create_directory(made / "share");
-    fs::create_directory(made / "elsewhere");
-    if (GetParam().installed != Installed::No)
-      backend::dataFolder = (made / "share").string() + "/";
-    fs::current_path(GetParam().installed == Installed::Here ? made / "share" : made / "elsewhere");
+    if (GetParam().installed != Installed::No) backend::dataFolder = "/usr/share/quillomarsh/";
+    backend::currentDirectory =
+        GetParam().installed == Installed::Here ? "/usr/share/quillomarsh/" : "/home/u/";
   }
   void TearDown() override {
     KitEnd();
     backend::logFolders.clear();
     backend::stateFolder.clear();
     backend::dataFolder.clear();
-    std::filesystem::current_path(started);
-    std::filesystem::remove_all(made);
+    backend::currentDirectory.clear();
   }
-  std::filesystem::path started, made;
 };
 
 TEST_P(LogPlaceTest, TheLogIsMadeWhereItCanBe) {
@@ -507,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"", "/home/u/.local/state/quillomarsh/"},
                      "/home/u/.local/state/quillomarsh/",
                      true,
-                     "share/, which it writes nothing into: the log is kept in "
+                     "started in the program's own folder, /usr/share/quillomarsh/, which it "
+                     "writes nothing into: the log is kept in "
                      "/home/u/.local/state/quillomarsh/",
                      "",
                      Installed::Here},

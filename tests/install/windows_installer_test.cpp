@@ -28,6 +28,9 @@ const std::string kInstallDir =
 const std::string kShortcut =
     kPrefix + "/drive_c/users/" + kUser +
     "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quillomarsh.lnk";
+// Where the program keeps its log when started in its own folder: %LOCALAPPDATA%\Quillomarsh.
+const std::string kStateLog =
+    kPrefix + "/drive_c/users/" + kUser + "/AppData/Local/Quillomarsh/Log.txt";
 // Wine's own menu builder would copy the shortcut into the real desktop's menus: kept out.
 const std::vector<std::pair<std::string, std::string>> kWine = {
     {"WINEPREFIX", kPrefix},
@@ -92,15 +95,25 @@ TEST(WindowsInstaller, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
       << values;
   EXPECT_NE(registry.find("[Software\\\\Quillomarsh]"), std::string::npos);
 
-  // Started as the shortcut starts it, in its own folder: it draws its sprites.
+  // Started as the shortcut starts it, in its own folder: it draws its sprites, and keeps its
+  // log in the user's folder for such files, not in its own.
   {
     ProgramWindow window(display);
     std::string lockDir = MakeTempDir();
     ProgramRun run(kInstallDir + "/quillomarsh.exe", kInstallDir, lockDir, display, kWine);
     ASSERT_TRUE(window.Find(60s)) << "the installed program showed no window";
-    EXPECT_TRUE(run.WaitForLog("sprite \"ubo4.jpg\" loaded: 296x290", 20s)) << run.Log();
+    std::string log;
+    for (int i = 0; i < 200 && log.find("sprite \"ubo4.jpg\" loaded: 296x290") == std::string::npos;
+         i++) {
+      std::this_thread::sleep_for(100ms);
+      log = ReadFile(kStateLog);
+    }
+    EXPECT_NE(log.find("sprite \"ubo4.jpg\" loaded: 296x290"), std::string::npos) << log;
+    EXPECT_NE(log.find("started in the program's own folder"), std::string::npos) << log;
     window.Close();
     EXPECT_EQ(run.WaitForExit(20s), 0);
+    EXPECT_FALSE(std::filesystem::exists(kInstallDir + "/Log.txt"))
+        << "the log was written into the program's own folder";
     std::filesystem::remove_all(lockDir);
   }
   std::filesystem::remove(kInstallDir + "/output.txt");  // the test's own record of the run

@@ -132,6 +132,10 @@ void BackendTellUser(const char* line);
 // .exe's folder on Windows), ending in its separator, where sprites missing from the current
 // directory are looked for; false if it has none.
 bool BackendInstalledDataFolder(char* folder, std::size_t size);
+// Whether the current directory is `folder` (as BackendInstalledDataFolder gives it): the same
+// folder however it is named (links, "..", letter case on Windows); false where either cannot be
+// looked at.
+bool BackendIsCurrentDirectory(const char* folder);
 
 // Sprite files and replays: reads the whole of a regular file of at most maxBytes, which the core
 // decodes.

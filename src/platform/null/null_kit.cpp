@@ -107,6 +107,10 @@ bool BackendInstalledDataFolder(char*, std::size_t) {
   return false;
 }
 
+bool BackendIsCurrentDirectory(const char*) {
+  return false;
+}
+
 FileRead BackendReadFile(const char*, long, std::vector<unsigned char>&, long long&, char* detail,
                          std::size_t detailSize) {
   std::snprintf(detail, detailSize, "the null kit reads no files");

@@ -1,4 +1,5 @@
-// The log file on POSIX systems, the user's state folder it falls back to, and stderr.
+// The log file on POSIX systems, the user's state folder it falls back to, whether the current
+// directory is the program's own folder, and stderr.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,12 @@ bool BackendUserStateFolder(char* folder, std::size_t size) {
   if (path.size() >= size || !MakeFolders(path)) return false;
   std::snprintf(folder, size, "%s", path.c_str());
   return true;
+}
+
+bool BackendIsCurrentDirectory(const char* folder) {
+  struct stat here, there;
+  return stat(".", &here) == 0 && stat(folder, &there) == 0 && S_ISDIR(there.st_mode) &&
+         here.st_dev == there.st_dev && here.st_ino == there.st_ino;
 }
 
 void BackendTellUser(const char* line) {

@@ -70,6 +70,10 @@ bool BackendInstalledDataFolder(char*, std::size_t) {
   return false;  // the sprites are beside the page
 }
 
+bool BackendIsCurrentDirectory(const char*) {
+  return false;  // the page has no folders
+}
+
 void BackendWriteLogFile(const char* line, std::size_t length) {
   PageLogLine(line, static_cast<int>(length));
 }

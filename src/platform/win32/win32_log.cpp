@@ -74,6 +74,31 @@ bool BackendInstalledDataFolder(char* folder, std::size_t size) {
   return FolderInUtf8(path, folder, size);
 }
 
+namespace {
+
+// The volume and file number of a folder, which name it however its path is written; false if
+// it cannot be opened.
+bool FolderIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION& identity) {
+  HANDLE folder = CreateFileW(path, FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(folder, &identity) != 0;
+  CloseHandle(folder);
+  return known && (identity.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+bool BackendIsCurrentDirectory(const char* folder) {
+  wchar_t path[2048];
+  if (winkit::Widen(folder, path, 2048) == 0) return false;
+  BY_HANDLE_FILE_INFORMATION here, there;
+  return FolderIdentity(L".", here) && FolderIdentity(path, there) &&
+         here.dwVolumeSerialNumber == there.dwVolumeSerialNumber &&
+         here.nFileIndexHigh == there.nFileIndexHigh && here.nFileIndexLow == there.nFileIndexLow;
+}
+
 void BackendTellUser(const char* line) {
   // A GUI program has an error stream only where one was handed to it (redirected, or under
   // Wine from a terminal); started from a console, it writes to that console.

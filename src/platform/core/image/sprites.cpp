@@ -45,10 +45,7 @@ bool InInstalledDataFolder(char* folder, std::size_t size) {
     folder[0] = '\0';
     return false;
   }
-  // The same folder by what it is, not by how it is named (links, "..", letter case on Windows).
-  std::error_code error;
-  bool same = std::filesystem::equivalent(".", folder, error);
-  if (error || !same) folder[0] = '\0';
+  if (!BackendIsCurrentDirectory(folder)) folder[0] = '\0';
   return folder[0] != '\0';
 }
 
