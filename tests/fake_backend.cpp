@@ -207,8 +207,13 @@ bool BackendOpenWindow(Surface565& back) {
 bool BackendSystemOverlayFace(char*, std::size_t) {
   return false;
 }
-void BackendShowWindow() {
+bool BackendShowWindow() {
+  if (backend::failingStep == "show") {
+    Log("the window was never shown: scripted");
+    return false;
+  }
   Core().focused = backend::focusedWhenShown;
+  return true;
 }
 void BackendShutdown() {
   backend::windowOpen = false;

@@ -380,15 +380,16 @@ TEST_P(StartUpTest, FailsCleanlyAndCanBeTriedAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartUpTest,
-    ::testing::Values(StartCase{"AllWell", "", 0, true, "starting (scripted)", ""},
-                      StartCase{"AnotherCopyHoldsTheLock", "lock", -1, false,
-                                "left by the running copy",
-                                "Quillomarsh: cannot start: another copy is already running"},
-                      StartCase{"NoLockToHold", "no lock", 0, true,
-                                "running without the single-copy lock: no folder for the lock", ""},
-                      StartCase{"WindowCannotOpen", "window", -1, true,
-                                "cannot open the window: scripted",
-                                "Quillomarsh: cannot start: cannot open the window: scripted"}),
+    ::testing::Values(
+        StartCase{"AllWell", "", 0, true, "starting (scripted)", ""},
+        StartCase{"AnotherCopyHoldsTheLock", "lock", -1, false, "left by the running copy",
+                  "Quillomarsh: cannot start: another copy is already running"},
+        StartCase{"NoLockToHold", "no lock", 0, true,
+                  "running without the single-copy lock: no folder for the lock", ""},
+        StartCase{"WindowCannotOpen", "window", -1, true, "cannot open the window: scripted",
+                  "Quillomarsh: cannot start: cannot open the window: scripted"},
+        StartCase{"WindowNeverShown", "show", -1, true, "the window was never shown: scripted",
+                  "Quillomarsh: cannot start: the window was never shown: scripted"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where the log goes: the current directory; where that cannot be written, or is the folder the

@@ -80,8 +80,9 @@ bool BackendOpenWindow(Surface565& back);
 // opens, checks and rasterises it.
 bool BackendSystemOverlayFace(char* path, std::size_t size);
 // Shows the window and asks for the focus, then reports through CoreWindowEvent whether the
-// window system gave it and whether the window is minimised.
-void BackendShowWindow();
+// window system gave it and whether the window is minimised. False, with a log line saying why,
+// where the window system never shows it: the start fails as a window that cannot open does.
+bool BackendShowWindow();
 
 // The frame loop.
 

@@ -64,6 +64,17 @@ int ReleaseEverything() {
   return code;
 }
 
+// A window that could not be opened or was never shown: the step logged its reason last, and
+// whoever started the program is told it too.
+int WindowStepFailed() {
+  char reason[1024];
+  std::snprintf(reason, sizeof reason, "%s", LastLogLine());
+  Log("start-up failed");
+  TellUser("cannot start: %s", reason);
+  ReleaseEverything();
+  return -1;
+}
+
 }  // namespace
 
 int KitInit() {
@@ -103,18 +114,10 @@ int KitInit() {
     ReleaseEverything();
     return -1;
   }
-  if (!BackendOpenWindow(core.back)) {
-    // The window step logged its reason last; whoever started the program is told it too.
-    char reason[1024];
-    std::snprintf(reason, sizeof reason, "%s", LastLogLine());
-    Log("start-up failed");
-    TellUser("cannot start: %s", reason);
-    ReleaseEverything();
-    return -1;
-  }
+  if (!BackendOpenWindow(core.back)) return WindowStepFailed();
   char face[1024] = "";
   MessagesOpen(BackendSystemOverlayFace(face, sizeof face) ? face : nullptr, Settings().width);
-  BackendShowWindow();
+  if (!BackendShowWindow()) return WindowStepFailed();
   CoreStarted();
   return 0;
 }

@@ -51,8 +51,9 @@ bool BackendSystemOverlayFace(char*, std::size_t) {
   return false;  // the core's own face serves
 }
 
-void BackendShowWindow() {
+bool BackendShowWindow() {
   CoreWindowEvent(WindowEvent::FocusGained);
+  return true;
 }
 
 // --- The frame loop ---------------------------------------------------------------------------

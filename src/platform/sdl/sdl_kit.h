@@ -64,4 +64,14 @@ void ReportEventSize(int logicalWidth, int logicalHeight);
 // put and the core is told the new size at the next poll.
 bool SizeAsReported(const ScreenPlace& place, int width, int height);
 
+// On X11: the server's refusals of requests that change nothing the program needs (the focus, a
+// raise, a hint) are logged once and the program goes on; a lost connection ends it.
+void WatchX11Errors();
+// On X11, maps the window, waiting for the window manager to show it, and asks once more where
+// it has not in ten seconds; false, with a log line, where it never does. True elsewhere.
+bool MapX11Window();
+// Whether asking for the focus is the program's to do: on X11 only where no window manager
+// gives it and the window is viewable (the server refuses it otherwise).
+bool X11MayAskForFocus();
+
 }  // namespace sdlkit

@@ -12,7 +12,6 @@
 
 // After SDL and the kit: Xlib names macros (None, Status) that would otherwise clash.
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <wayland-client.h>
 
 namespace sdlkit {
@@ -106,25 +105,22 @@ bool CreateDrawingSurface(Surface565& back) {
   return ChoosePutPath();
 }
 
-// Shows the window and asks for the focus, then believes the window system about whether it got
-// it: the focus events that follow decide from then on. Drivers without a window system (the
+// Shows the window (false where the window manager never does) and asks for the focus where that
+// is the program's to ask, then believes the window system about whether it got it: the focus
+// events that follow decide from then on. Drivers without a window system (the
 // dummy and offscreen ones, on request only) have no focus to give and count as focused.
-void ShowAndAskForFocus() {
+bool ShowAndAskForFocus() {
   State& kit = Kit();
+  if (!MapX11Window()) return false;
   SDL_ShowWindow(kit.window);
   SDL_RaiseWindow(kit.window);
-  SDL_SetWindowInputFocus(kit.window);
+  if (X11MayAskForFocus()) SDL_SetWindowInputFocus(kit.window);
   SDL_PumpEvents();
   Uint32 flags = SDL_GetWindowFlags(kit.window);
   bool focused = InvisibleDriver() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   CoreWindowEvent(focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
   if ((flags & SDL_WINDOW_MINIMIZED) != 0) CoreWindowEvent(WindowEvent::Minimised);
-}
-
-// Xlib's way of saying the connection to the X server is gone; it ends the process once this
-// returns, so this ends it first, as the core says.
-int OnXConnectionLost(Display*) {
-  CoreDisplayLost("the connection to the X server was closed");
+  return true;
 }
 
 // SDL says a Wayland compositor that went away has quit the program: told apart from a user's
@@ -286,7 +282,7 @@ bool BackendOpenWindow(Surface565& back) {
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   Kit().wayland = SDL_strcmp(driver, "wayland") == 0;
-  if (SDL_strcmp(driver, "x11") == 0) XSetIOErrorHandler(sdlkit::OnXConnectionLost);
+  if (SDL_strcmp(driver, "x11") == 0) sdlkit::WatchX11Errors();
   if (waylandSession) {
     Log("video driver: %s (%s)", driver,
         Kit().wayland ? "a Wayland session"
@@ -313,9 +309,9 @@ void BackendWriteOut(const char* text) {
   std::fflush(stdout);
 }
 
-void BackendShowWindow() {
+bool BackendShowWindow() {
   SDL_DisableScreenSaver();
-  sdlkit::ShowAndAskForFocus();
+  return sdlkit::ShowAndAskForFocus();
 }
 
 KitPointer BackendReadPointer() {

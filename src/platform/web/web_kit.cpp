@@ -129,8 +129,9 @@ bool BackendSystemOverlayFace(char*, std::size_t) {
   return false;  // the page has only the face the program carries
 }
 
-void BackendShowWindow() {
+bool BackendShowWindow() {
   BackendPollEvents();
+  return true;
 }
 
 KitPointer BackendReadPointer() {

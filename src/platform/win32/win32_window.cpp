@@ -270,7 +270,7 @@ bool BackendSystemOverlayFace(char*, std::size_t) {
   return false;  // Windows has no IPAGothic of its own: the program's face serves
 }
 
-void BackendShowWindow() {
+bool BackendShowWindow() {
   State& kit = Kit();
   SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
   // Asks to be the active window, then believes the system about whether it became one:
@@ -279,6 +279,7 @@ void BackendShowWindow() {
   SetForegroundWindow(kit.window);
   CoreWindowEvent(GetForegroundWindow() == kit.window ? WindowEvent::FocusGained
                                                       : WindowEvent::FocusLost);
+  return true;
 }
 
 KitPointer BackendReadPointer() {

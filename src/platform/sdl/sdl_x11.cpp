@@ -1,0 +1,137 @@
+// The SDL kit on X11: the server's refusals and a lost connection, and a window shown within a
+// bound or a reason why not.
+#include <cstdio>
+
+#include "platform/sdl/sdl_kit.h"
+
+// After SDL and the kit: Xlib names macros (None, Status) that would otherwise clash.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+namespace sdlkit {
+
+namespace {
+
+// SDL's own handler, which ours replaces: it puts the desktop's display mode back and ends the
+// program as Xlib does, for a refusal the program cannot go on from.
+XErrorHandler sdlErrorHandler = nullptr;
+// The requests whose refusal the log has told of, by major opcode: each is told once.
+bool toldRefusal[256] = {};
+
+// Requests whose refusal changes nothing the program needs: the focus (refused while a window
+// manager's frame around the window is not mapped yet), the stacking and the place, the hints and
+// messages to the window manager, the pointer's warp.
+bool Harmless(unsigned char request) {
+  switch (request) {
+    case X_SetInputFocus:
+    case X_ConfigureWindow:
+    case X_ChangeProperty:
+    case X_DeleteProperty:
+    case X_SendEvent:
+    case X_WarpPointer:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+  char what[128] = "";
+  char request[64] = "";
+  char number[16];
+  XGetErrorText(display, error->error_code, what, sizeof what);
+  std::snprintf(number, sizeof number, "%d", error->request_code);
+  XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
+  if (!Harmless(error->request_code)) {
+    Log("the X server refused %s (%s), a request the program needs", request, what);
+    return sdlErrorHandler != nullptr ? sdlErrorHandler(display, error) : 0;
+  }
+  if (!toldRefusal[error->request_code]) {
+    toldRefusal[error->request_code] = true;
+    Log("the X server refused %s (%s): going on without it", request, what);
+  }
+  return 0;
+}
+
+// Xlib's way of saying the connection to the X server is gone; it ends the process once this
+// returns, so this ends it first, as the core says.
+int OnXConnectionLost(Display*) {
+  CoreDisplayLost("the connection to the X server was closed");
+}
+
+bool X11Window(Display*& display, Window& window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (Kit().window == nullptr || SDL_GetWindowWMInfo(Kit().window, &info) == SDL_FALSE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  display = info.info.x11.display;
+  window = info.info.x11.window;
+  return true;
+}
+
+// Whether a window manager runs: it alone may redirect the root window's children.
+bool WindowManagerRuns(Display* display) {
+  XWindowAttributes root;
+  return XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
+         (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// How long a window manager is given to show the window, each time it is asked, in ms.
+constexpr Uint64 kMapWait = 10000;
+
+// Asks for the window to be mapped and waits until it is (a window manager has handled the
+// request, whether or not its frame shows yet), for kMapWait at most.
+bool MapAndWait(Display* display, Window window) {
+  XMapRaised(display, window);
+  XFlush(display);
+  Uint64 deadline = SDL_GetTicks64() + kMapWait;
+  for (;;) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+    if (attributes.map_state != IsUnmapped) return true;
+    if (SDL_GetTicks64() >= deadline) return false;
+    SDL_Delay(10);
+  }
+}
+
+}  // namespace
+
+void WatchX11Errors() {
+  sdlErrorHandler = XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXConnectionLost);
+}
+
+bool MapX11Window() {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(display, window)) return true;  // SDL shows it its own way
+  // SDL would map the window and wait for its MapNotify for ever: a window manager that drops
+  // the request (openbox between taking the display and handling its events) would hang the
+  // program before its first frame. Mapped here, SDL finds it so and does not wait.
+  if (MapAndWait(display, window)) return true;
+  Log("the window manager has not shown the window in %d s: asking again",
+      static_cast<int>(kMapWait / 1000));
+  if (MapAndWait(display, window)) {
+    Log("the window manager showed the window when asked again");
+    return true;
+  }
+  Log("the window manager never showed the window (asked twice, %d s each)",
+      static_cast<int>(kMapWait / 1000));
+  return false;
+}
+
+bool X11MayAskForFocus() {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(display, window)) return true;
+  // A window manager gives the focus itself (SDL_RaiseWindow asks it to, the way it expects),
+  // and the server refuses the request for a window whose frame is not mapped yet.
+  XWindowAttributes attributes;
+  return !WindowManagerRuns(display) && XGetWindowAttributes(display, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+}  // namespace sdlkit
