@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,9 +152,9 @@ void VirtualDisplay::StartWindowManager(const std::vector<std::string>& command)
   }
   // A window manager announces itself by selecting redirection on the root window before it is
   // ready: openbox reads its settings, theme and fonts first (seconds on a busy machine), and a
-  // window mapped meanwhile is never mapped at all: its request is lost, and SDL waits for the
-  // window to show, before the program's first frame, for ever. So a window of the test's own is
-  // mapped, again every quarter of a second, until the manager shows it.
+  // window mapped meanwhile is never mapped at all: its request is lost, and the program asks
+  // again only after ten seconds. So a window of the test's own is mapped, again every quarter of
+  // a second, until the manager shows it.
   auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!WindowManagerRuns(display_)) {
     if (std::chrono::steady_clock::now() > deadline)
@@ -443,18 +444,13 @@ int Channel(unsigned long pixel, unsigned long mask) {
   return static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
 }
 
-}  // namespace
-
-Screenshot ProgramWindow::Grab() const {
-  Display* x = display_.x();
+// The pixels of `drawable`, `width` x `height` of them from `left`, `top`.
+Screenshot GrabDrawable(Display* x, Drawable drawable, int left, int top, int width, int height) {
   Screenshot shot;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(x, window_, &attributes) == 0) return shot;
-  XImage* image =
-      XGetImage(x, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  XImage* image = XGetImage(x, drawable, left, top, width, height, AllPlanes, ZPixmap);
   if (image == nullptr) return shot;
-  shot.width = attributes.width;
-  shot.height = attributes.height;
+  shot.width = width;
+  shot.height = height;
   shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
   for (int y = 0; y < shot.height; y++) {
     for (int px = 0; px < shot.width; px++) {
@@ -465,6 +461,29 @@ Screenshot ProgramWindow::Grab() const {
   }
   XDestroyImage(image);
   return shot;
+}
+
+}  // namespace
+
+Screenshot ProgramWindow::Grab() const {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display_.x(), window_, &attributes) == 0) return {};
+  return GrabDrawable(display_.x(), window_, 0, 0, attributes.width, attributes.height);
+}
+
+Screenshot ProgramWindow::GrabScreen() const {
+  Display* x = display_.x();
+  XWindowAttributes attributes;
+  int left = 0, top = 0;
+  Window child;
+  if (XGetWindowAttributes(x, window_, &attributes) == 0 ||
+      XTranslateCoordinates(x, window_, DefaultRootWindow(x), 0, 0, &left, &top, &child) == 0) {
+    return {};
+  }
+  int width = std::min(attributes.width, DisplayWidth(x, DefaultScreen(x)) - left);
+  int height = std::min(attributes.height, DisplayHeight(x, DefaultScreen(x)) - top);
+  if (left < 0 || top < 0 || width <= 0 || height <= 0) return {};
+  return GrabDrawable(x, DefaultRootWindow(x), left, top, width, height);
 }
 
 void ProgramWindow::MovePointer(int x, int y) const {
@@ -550,6 +569,20 @@ void ProgramWindow::Close() const {
   XSync(x, False);
 }
 
+void ProgramWindow::CloseThroughTheWindowManager() const {
+  Display* x = display_.x();
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window_;
+  event.xclient.message_type = XInternAtom(x, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // asked for by a pager or taskbar, as the user's
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(x, False);
+}
+
 void ProgramWindow::Focus() const {
   if (WindowManagerRuns(display_.x())) {
     ClickToFocus(display_.x(), window_, 320, 240);
@@ -557,6 +590,21 @@ void ProgramWindow::Focus() const {
   }
   XSetInputFocus(display_.x(), window_, RevertToParent, CurrentTime);
   XSync(display_.x(), False);
+}
+
+void ProgramWindow::FocusThroughItsTitleBar() const {
+  Display* d = display_.x();
+  for (int i = 0; i < 5 && !HasFocus(d, window_); i++) {
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(d, window_, DefaultRootWindow(d), Size().first / 2, 0, &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY - 4, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    WaitForCondition(1s, [&] { return HasFocus(d, window_); });
+  }
 }
 
 namespace {

@@ -107,6 +107,9 @@ class ProgramWindow {
   int CountWindowsNamedLikeIt() const;
 
   Screenshot Grab() const;
+  // What the screen shows where the window is (through a compositing manager too), in the
+  // window's coordinates.
+  Screenshot GrabScreen() const;
   // Moves the pointer to window coordinates (which may lie outside the window).
   void MovePointer(int x, int y) const;
   // Moves the pointer out of the window, then in to window coordinates x, y, as a person's
@@ -121,7 +124,13 @@ class ProgramWindow {
   void ReleaseButton(int button) const;
   // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
   void Close() const;
+  // Asks the window manager to close it, as a taskbar or `wmctrl -c` does (_NET_CLOSE_WINDOW):
+  // the manager sends the window its own request.
+  void CloseThroughTheWindowManager() const;
   void Focus() const;
+  // Gives it the focus as a person does without touching its contents: a click of the left
+  // button on its title bar, which the window manager draws just above it.
+  void FocusThroughItsTitleBar() const;
   // Enlarges the window as a person does: maximised by the window manager where one runs (as
   // its title bar's button does), else resized to `width` x `height` in its place (as dragging
   // its corner does; it must stay on the screen to be read back); and back to the size it had.

@@ -1,0 +1,343 @@
+// The program on the X11 window managers people run (openbox, fluxbox, i3 tiling, mutter), and
+// under one that drops its map requests: the window shows its first frame on the screen, the
+// pointer pours, closing it the manager's way ends it with 0 and a second copy ends with -1.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../test_jpeg.h"
+#include "test_sprites.h"
+#include "x_session.h"
+
+// After GoogleTest, whose names Xlib's macros (None) would clash with.
+#include <X11/Xlib.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A window manager as a desktop runs it. In the command, @HOME@ stands for a home folder of the
+// test's own (what the manager writes there stays there) and @CONFIG@ for a file holding
+// `config`.
+struct Desktop {
+  const char* name;
+  const char* binary;  // installed by scripts/packages/test.txt
+  std::vector<std::string> command;
+  const char* config;
+  bool tiling;  // it sizes the window to its tile: the screen is shown enlarged, centred
+};
+
+void PrintTo(const Desktop& d, std::ostream* out) {
+  *out << d.name;
+}
+
+// i3's own configuration asks first-time users to make one with a wizard: this one is what a
+// user's holds, without the bar (which needs a status program).
+constexpr const char* kI3Config =
+    "font pango:monospace 8\n"
+    "focus_follows_mouse no\n"
+    "bindsym Mod1+Shift+q kill\n";
+
+const Desktop kDesktops[] = {
+    {"Openbox", "openbox", {"openbox"}, nullptr, false},
+    {"Fluxbox", "fluxbox", {"fluxbox"}, nullptr, false},
+    {"I3Tiling", "i3", {"i3", "-c", "@CONFIG@"}, kI3Config, true},
+    // GNOME's manager on X11, with the session bus it expects.
+    {"Mutter",
+     "mutter",
+     {"dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"},
+     nullptr,
+     false},
+};
+
+bool Installed(const std::string& binary) {
+  return std::system(("command -v '" + binary + "' > /dev/null 2>&1").c_str()) == 0;
+}
+
+// A run's exit code (or that it still runs), what it wrote and its log, for a failing test.
+std::string Describe(ProgramRun& run) {
+  int code = run.WaitForExit(0ms);
+  return "pid " + std::to_string(run.pid()) +
+         (code == -1000 ? " still runs" : " exited with " + std::to_string(code)) +
+         "; its output:\n" + run.Output() + "its Log.txt:\n" + run.Log() + "\n";
+}
+
+// Where the program shows its screen in a window of this size: at the largest whole factor that
+// fits, centred.
+struct Place {
+  int scale, left, top;
+};
+
+Place PlaceIn(int width, int height) {
+  int scale = std::max(1, std::min(width / 640, height / 480));
+  return {scale, std::max(0, (width - 640 * scale) / 2), std::max(0, (height - 480 * scale) / 2)};
+}
+
+// The screen's 640 x 480 pixels in a picture of the window, one of each scale x scale square.
+Screenshot ScreenPixels(const Screenshot& window) {
+  Screenshot screen;
+  if (window.width < 640 || window.height < 480) return screen;
+  Place place = PlaceIn(window.width, window.height);
+  screen.width = 640;
+  screen.height = 480;
+  screen.pixels.resize(640 * 480);
+  for (int y = 0; y < 480; y++) {
+    for (int x = 0; x < 640; x++)
+      screen.pixels[y * 640 + x] =
+          window.At(place.left + x * place.scale, place.top + y * place.scale);
+  }
+  return screen;
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = MakeTempDir();
+    workDir = root + "/work";
+    lockDir = root + "/runtime";
+    home = root + "/home";
+    for (const std::string& dir : {workDir, lockDir, home})
+      mkdir(dir.c_str(), 0700);
+    WriteTestSprites(workDir);
+  }
+
+  void TearDown() override {
+    if (HasFailure() && window != nullptr) {
+      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      std::string name = test->name();
+      std::replace(name.begin(), name.end(), '/', '-');
+      std::string png = std::string(E2E_OUTPUT_DIR) + "/x11-" + name + ".png";
+      if (last.SavePng(png)) std::printf("last screenshot: %s\n", png.c_str());
+      std::printf("%s\nthe server's windows:\n%s", window->Whereabouts().c_str(),
+                  display->Windows().c_str());
+    }
+    program.reset();
+    window.reset();
+    display.reset();
+    std::system(("rm -rf '" + root + "'").c_str());
+  }
+
+  // The manager's command with its home, runtime folder and configuration the test's own.
+  std::vector<std::string> ManagerCommand(const Desktop& desktop) const {
+    std::vector<std::string> command = {"env",
+                                        "HOME=" + home,
+                                        "XDG_CONFIG_HOME=" + home + "/.config",
+                                        "XDG_CACHE_HOME=" + home + "/.cache",
+                                        "XDG_DATA_HOME=" + home + "/.local/share",
+                                        "XDG_RUNTIME_DIR=" + lockDir,
+                                        "GSETTINGS_BACKEND=memory"};
+    std::string config = home + "/config";
+    if (desktop.config != nullptr) std::ofstream(config) << desktop.config;
+    for (std::string word : desktop.command) {
+      if (word == "@CONFIG@") word = config;
+      command.push_back(word);
+    }
+    return command;
+  }
+
+  void Open(const std::vector<std::string>& manager) {
+    display = std::make_unique<VirtualDisplay>(manager);
+    window = std::make_unique<ProgramWindow>(*display);
+  }
+
+  void Start() { program = std::make_unique<ProgramRun>(PROGRAM_PATH, workDir, lockDir, *display); }
+
+  // Waits for the screen to show what `done` looks for, in the screen's own pixels.
+  bool WaitForScreenPixels(std::chrono::milliseconds limit,
+                           const std::function<bool(const Screenshot&)>& done) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+      last = window->GrabScreen();
+      Screenshot screen = ScreenPixels(last);
+      if (screen.width > 0 && done(screen)) return true;
+      std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  // The window pixel over the middle of screen pixel x, y.
+  std::pair<int, int> WindowPixel(int x, int y) const {
+    auto [width, height] = window->Size();
+    Place place = PlaceIn(width, height);
+    return {place.left + x * place.scale + place.scale / 2,
+            place.top + y * place.scale + place.scale / 2};
+  }
+
+  static bool FirstFrame(const Screenshot& s) {
+    return Near(s.At(600, 450), kWhite, 8) && Near(s.At(20, 20), kGreen, 8) &&
+           Near(s.At(41, 0), kRed, 8);
+  }
+
+  std::unique_ptr<VirtualDisplay> display;
+  std::unique_ptr<ProgramWindow> window;
+  std::unique_ptr<ProgramRun> program;
+  Screenshot last;
+  std::string root, workDir, lockDir, home;
+};
+
+class WindowManagerTest : public DesktopTest, public ::testing::WithParamInterface<Desktop> {};
+
+TEST_P(WindowManagerTest, ShowsPoursAndClosesTheManagersWay) {
+  const Desktop& desktop = GetParam();
+  if (!Installed(desktop.binary))
+    GTEST_SKIP() << desktop.binary << " is not installed (scripts/packages/test.txt has it)";
+  ASSERT_NO_FATAL_FAILURE(Open(ManagerCommand(desktop)));
+  ASSERT_TRUE(display->HasWindowManager());
+  Start();
+  ASSERT_TRUE(window->Find(30s)) << "no window appeared: " << Describe(*program);
+
+  // The first frame, on the screen.
+  ASSERT_TRUE(WaitForScreenPixels(10s, FirstFrame))
+      << "the screen does not show the first frame: " << Describe(*program);
+  EXPECT_TRUE(program->WaitForLog("first frame shown", 5s)) << program->Log();
+  if (desktop.tiling) {
+    auto [width, height] = window->Size();
+    EXPECT_GE(PlaceIn(width, height).scale, 2) << "not tiled: " << width << " x " << height;
+  }
+
+  // Grass poured with the pointer, once the window has the focus as a person gives it (another
+  // window may have taken it: fluxbox's message that it could not set the wallpaper).
+  window->FocusThroughItsTitleBar();
+  auto [x, y] = WindowPixel(300, 200);
+  window->MovePointer(x, y);
+  window->PressButton(kLeft);
+  bool poured = WaitForScreenPixels(
+      10s, [](const Screenshot& s) { return s.Count(kCreature, 300, 200, 331, 249) > 1000; });
+  window->ReleaseButton(kLeft);
+  ASSERT_TRUE(poured) << "nothing was poured at 300,200: " << Describe(*program);
+
+  ProgramRun second(PROGRAM_PATH, workDir, lockDir, *display);
+  EXPECT_EQ(second.WaitForExit(10s), 255) << Describe(second);
+  EXPECT_NE(second.Output().find("cannot start: another copy is already running"),
+            std::string::npos)
+      << second.Output();
+
+  window->CloseThroughTheWindowManager();
+  EXPECT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
+  EXPECT_NE(program->Log().find("shut down after"), std::string::npos) << program->Log();
+  EXPECT_EQ(program->Output().find("X Error"), std::string::npos) << program->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, WindowManagerTest, ::testing::ValuesIn(kDesktops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window manager that drops the first `drops` map requests of every window (all of them where
+// negative), as openbox does with those that come between its taking the display and its
+// handling of events; it maps the rest, and lets windows be configured as they ask.
+class MapDroppingManager {
+ public:
+  MapDroppingManager(const std::string& display, int drops) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(ready[0]);
+      Run(display, drops, ready[1]);
+      _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    taken_ = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+  }
+  ~MapDroppingManager() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  MapDroppingManager(const MapDroppingManager&) = delete;
+  MapDroppingManager& operator=(const MapDroppingManager&) = delete;
+  bool taken() const { return taken_; }  // it redirects the root window's children
+
+ private:
+  static int NoteError(Display*, XErrorEvent*) { return 0; }
+
+  static void Run(const std::string& name, int drops, int ready) {
+    Display* x = XOpenDisplay(name.c_str());
+    if (x == nullptr) return;
+    XSetErrorHandler(NoteError);
+    XSelectInput(x, DefaultRootWindow(x), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(x, False);
+    XWindowAttributes root;
+    XGetWindowAttributes(x, DefaultRootWindow(x), &root);
+    bool taken = (root.your_event_mask & SubstructureRedirectMask) != 0;
+    if (write(ready, taken ? "y" : "n", 1) != 1 || !taken) return;
+    close(ready);
+    std::map<Window, int> requests;
+    for (;;) {
+      XEvent event;
+      XNextEvent(x, &event);
+      if (event.type == MapRequest) {
+        int seen = ++requests[event.xmaprequest.window];
+        if (drops >= 0 && seen > drops) XMapWindow(x, event.xmaprequest.window);
+      } else if (event.type == ConfigureRequest) {
+        const XConfigureRequestEvent& asked = event.xconfigurerequest;
+        XWindowChanges changes = {
+            asked.x,     asked.y,     asked.width, asked.height, asked.border_width,
+            asked.above, asked.detail};
+        XConfigureWindow(x, asked.window, static_cast<unsigned>(asked.value_mask), &changes);
+      }
+      XFlush(x);
+    }
+  }
+
+  pid_t pid_ = -1;
+  bool taken_ = false;
+};
+
+class DroppedMapTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    // This test's own manager takes the display: none other may.
+    unsetenv("QUILLOMARSH_E2E_WINDOW_MANAGER");
+    ASSERT_NO_FATAL_FAILURE(Open({}));
+  }
+};
+
+// The first request dropped: the program asks again after ten seconds and plays.
+TEST_F(DroppedMapTest, TheWindowIsAskedForAgainAndShows) {
+  MapDroppingManager manager(display->name(), 1);
+  ASSERT_TRUE(manager.taken());
+  Start();
+  ASSERT_TRUE(window->Find(30s)) << "no window appeared: " << Describe(*program);
+  ASSERT_TRUE(WaitForScreenPixels(10s, FirstFrame))
+      << "the screen does not show the first frame: " << Describe(*program);
+  EXPECT_NE(program->Log().find("the window manager has not shown the window in 10 s: asking "
+                                "again"),
+            std::string::npos)
+      << program->Log();
+  window->Close();
+  EXPECT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
+}
+
+// Every request dropped: the program ends with -1 and says why, in its log and on stderr.
+TEST_F(DroppedMapTest, AWindowNeverShownEndsTheProgramWithAReason) {
+  MapDroppingManager manager(display->name(), -1);
+  ASSERT_TRUE(manager.taken());
+  Start();
+  EXPECT_EQ(program->WaitForExit(40s), 255) << Describe(*program);
+  std::string reason = "the window manager never showed the window (asked twice, 10 s each)";
+  EXPECT_NE(program->Output().find("Quillomarsh: cannot start: " + reason), std::string::npos)
+      << program->Output();
+  EXPECT_NE(program->Log().find(reason), std::string::npos) << program->Log();
+  EXPECT_EQ(program->Log().find("first frame shown"), std::string::npos) << program->Log();
+}
+
+}  // namespace
