@@ -203,9 +203,14 @@ std::string VirtualDisplay::Windows() const {
 }
 
 VirtualDisplay::~VirtualDisplay() {
+  // Asked to end, as a session ends it; killed where it does not (fluxbox now and then locks up
+  // in its handler of SIGTERM).
   if (manager_ > 0) {
     kill(manager_, SIGTERM);
-    waitpid(manager_, nullptr, 0);
+    if (!WaitForCondition(5s, [&] { return waitpid(manager_, nullptr, WNOHANG) == manager_; })) {
+      kill(manager_, SIGKILL);
+      waitpid(manager_, nullptr, 0);
+    }
   }
   if (display_ != nullptr) XCloseDisplay(display_);
   if (server_ > 0) {
