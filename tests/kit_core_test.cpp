@@ -2,6 +2,7 @@
 // own rules.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/text/message_overlay.h"
 #include "platform/core/text/overlay_glyphs.h"
+#include "platform/core/text/overlay_text.h"
 #include "platform/kit.h"
 
 namespace {
@@ -901,6 +903,20 @@ INSTANTIATE_TEST_SUITE_P(
                         KitDrawRect(200, 100, 260, 160, 0x7BEF, false);
                       }},
         UnchangedCase{"RandomField", RandomField, false, true},
+        // Lines of messages, the same but for a number in the middle of one and a line that
+        // comes and goes, over squares and a line moving under some of their characters.
+        UnchangedCase{"MessagesOverAMovingField",
+                      [](int n, SpriteHandle sprite) {
+                        IdleFrame(n, sprite);
+                        int x = 40 + (n * 7) % 300;
+                        KitDrawRect(x, 4 + n % 3, x + 20, 30 + n % 5, n % 2 ? 0xF800 : 0x07E0,
+                                    true);
+                        KitDrawRect(500 - x, 40, 510 - x, 90, 0x8410, false);
+                        KitDrawLine(0, 20 + n % 17, 639, 60, 0x001F, 1);
+                        for (int i = 0; i < 6; i++)
+                          KitPrint("犬ペムル(%d)は草ペムル(%d)に攻撃！\n", i, i == 2 ? n / 3 : 7);
+                        if (n % 10 < 5) KitPrint("ペムル(%d)(タイプ草)が生まれました", n / 10);
+                      }},
         UnchangedCase{"FewerCallsThanBefore",
                       [](int n, SpriteHandle sprite) {
                         IdleFrame(n, sprite);
@@ -1069,6 +1085,107 @@ TEST_F(UnchangedFrames, PiledStemsShowWhatDrawingEachCallInTurnShows) {
   EXPECT_EQ(backBuffers, oneByOne);
   EXPECT_EQ(leftOutShown, oneByOneShown);
 }
+
+// What printing gives: the text formatted as the C library formats it (cut at 1023 bytes, and at
+// a NUL a %c puts), and its lines as the overlay lays that text out.
+__attribute__((format(printf, 2, 3))) void AppendFormatted(std::string& text, const char* format,
+                                                           ...) {
+  char formatted[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(formatted, sizeof formatted, format, arguments);
+  va_end(arguments);
+  text += formatted;
+}
+
+std::vector<std::string> LinesOf(const OverlayText& overlay) {
+  std::vector<std::string> lines;
+  for (int row = 0; row < overlay.count; row++)
+    lines.emplace_back(OverlayRow(overlay, row).text);
+  return lines;
+}
+
+// Messages are kept unformatted and formatted only where their lines can show: each case prints
+// through KitPrint and is formatted by the C library, and the lines shown are those of the text
+// the library gives, for formats of every kind (those kept for later and those formatted at once)
+// and for more messages than show.
+#define PRINTS(...)                        \
+  [](std::string* text) {                  \
+    if (text == nullptr) {                 \
+      KitPrint(__VA_ARGS__);               \
+    } else {                               \
+      AppendFormatted(*text, __VA_ARGS__); \
+    }                                      \
+  }
+
+struct PrintCase {
+  const char* name;
+  std::vector<void (*)(std::string*)> prints;
+  int times;  // the prints, this many times over
+};
+
+void PrintTo(const PrintCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PrintTest : public UnchangedFrames, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(PrintTest, TheLinesShownAreThoseOfTheFormattedText) {
+  std::string text;
+  Restart(false);
+  KitClearMessages();
+  for (int n = 0; n < GetParam().times; n++) {
+    for (auto print : GetParam().prints) {
+      print(nullptr);
+      print(&text);
+    }
+  }
+  OverlayText expected{};
+  OverlayReset(expected, 640, OverlayAdvance);
+  OverlayAppend(expected, text.c_str());
+  EXPECT_EQ(LinesOf(MessagesToShow()), LinesOf(expected));
+}
+
+const char kNotEnded[4] = {'a', 'b', 'c', 'd'};  // no NUL: a precision keeps %s inside it
+const std::string kLong(1500, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PrintTest,
+    ::testing::Values(
+        PrintCase{
+            "Integers", {PRINTS("%d %i %u %o %x %X|%d\n", -12, 34, 56u, 8u, 255u, 255u, 0)}, 1},
+        PrintCase{"FlagsWidthsPrecisions",
+                  {PRINTS("[%5d][%-5d][%05d][%+d][% d][%#x][%#o][%.3d][%8.3x]\n", 42, 42, 42, 42,
+                          42, 255u, 8u, 7, 255u)},
+                  1},
+        PrintCase{"Sizes",
+                  {PRINTS("%hhd %hd %ld %lld %zu %hhu %lx\n", 300, 70000, -5000000000L,
+                          -9000000000000LL, static_cast<std::size_t>(123456789), 511, 0xABCDEFUL)},
+                  1},
+        PrintCase{"CharactersAndAPercent", {PRINTS("%c%c%c 100%%\n", 'a', 'b', 'c')}, 1},
+        PrintCase{"ANulCharacterEndsTheMessage", {PRINTS("ab%cde\n", 0), PRINTS("next\n")}, 1},
+        PrintCase{"Strings",
+                  {PRINTS("%s|%8s|%-8s|%.2s|%6.3s\n", "犬ペムル", "ab", "ab", "xyz", kNotEnded)},
+                  1},
+        PrintCase{"AStringWithLineBreaks", {PRINTS("one %s three\n", "two\nand a half\n")}, 1},
+        PrintCase{"FormattedAtOnce",
+                  {PRINTS("%f %e %g|%p|%*d|%-*d|%.*s\n", 1.5, 2.25, 0.1,
+                          static_cast<void*>(nullptr), 6, 42, 4, 7, 2, "abc")},
+                  1},
+        PrintCase{"ALongStringCutWithItsPadding",
+                  {PRINTS("%1800s|\n", kLong.c_str()), PRINTS("%s\n", kLong.c_str())},
+                  1},
+        PrintCase{
+            "MessagesWithoutLineBreaks", {PRINTS("ペムル(%d)", 7), PRINTS(" and %s ", "more")}, 40},
+        PrintCase{"MoreThanShow",
+                  {PRINTS("犬ペムル(%d)は草ペムル(%d)に攻撃！\n", 12, 345),
+                   PRINTS("草ペムル(%d)は死にました…\n", 6)},
+                  400},
+        PrintCase{"MoreThanAreKeptWithoutABreak", {PRINTS("%s%d", "ペムル", 123456)}, 6000},
+        PrintCase{"MoreTextWithoutABreakThanIsKept", {PRINTS("%.*s", 1000, kLong.c_str())}, 200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef PRINTS
 
 // A repaint puts the whole of the last frame; a frame after it, or after a pause, is compared
 // with what the window shows, and shown only where it differs.
