@@ -210,6 +210,63 @@ void BM_WholeFrame_DogsAmongGrass(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrame_DogsAmongGrass)->Arg(0)->Arg(1);
 
+// The pile that grass poured at one spot makes: the game's own steps with a birth at the pointer
+// every frame, as holding the left button there gives, for `frames` frames; `next` is the pool
+// one frame later, so that frames alternating between the two each change as a frame of pouring
+// changes the last one.
+struct PileState {
+  Creature pool[kPoolSize];
+  double frameCounter;
+};
+PileState pileThen, pileNext;
+
+void PourAtOneSpot(int frames) {
+  ClearPool();
+  frameCounter = 0;
+  selectedKind = FallingGrass;
+  auto step = [] {
+    KitClearMessages();
+    for (int slot = 0; slot < kPoolSize; slot++) {
+      if (pool[slot].kind != Empty) continue;
+      pool[slot] = Creature{500,
+                            creatureSprite,
+                            320,
+                            200,
+                            200,
+                            static_cast<std::int32_t>(frameCounter),
+                            2 * KitRandom(1) - 1,
+                            KitMakeColor(0, 127, 0),
+                            FallingGrass,
+                            KitRandom(400)};
+      break;
+    }
+    UpdateCreatures();
+    frameCounter += 1.0;
+  };
+  for (int f = 0; f < frames; f++)
+    step();
+  std::copy(std::begin(pool), std::end(pool), std::begin(pileThen.pool));
+  pileThen.frameCounter = frameCounter;
+  step();
+  std::copy(std::begin(pool), std::end(pool), std::begin(pileNext.pool));
+  pileNext.frameCounter = frameCounter;
+}
+
+// A whole frame of the pile poured at one spot: still growing after 300 frames (5 s), at its
+// steady size after 1500 (25 s); no button is held, so no birth or its message comes.
+void BM_WholeFrame_PileAtOneSpot(benchmark::State& state) {
+  PourAtOneSpot(static_cast<int>(state.range(0)));
+  bool next = false;
+  for (auto _ : state) {
+    const PileState& from = next ? pileNext : pileThen;
+    std::copy(std::begin(from.pool), std::end(from.pool), std::begin(pool));
+    frameCounter = from.frameCounter;
+    next = !next;
+    benchmark::DoNotOptimize(RunFrame());
+  }
+}
+BENCHMARK(BM_WholeFrame_PileAtOneSpot)->ArgName("frames")->Arg(300)->Arg(1500);
+
 // A whole frame with the longest bite scan and no messages.
 void BM_WholeFrame_DogsBesideGrass(benchmark::State& state) {
   DogsBesideGrassOutOfReach();

@@ -37,6 +37,8 @@ std::string spriteDir;
 bool full = false;    // the full field, else the pile at one spot
 int setUpFrames = 0;  // frames before the measured ones
 int measuredFrames = 0;
+long long convertedPixels = 0;  // window pixels converted in the measured frames
+bool measuring = false;
 
 bool ReadSprite(const char* path, Rgb565Image& image) {
   std::ifstream file(spriteDir + "/" + path, std::ios::binary);
@@ -116,14 +118,20 @@ int main(int argc, char** argv) {
   backend::onShow = [] {
     static int lastShown = -1;
     if (lastShown == -1) SeedKitRandomWith(20261218);
-    for (int i = 0; i < backend::lastPut.count; i++)
-      ConvertWindowRect({16, 8, 0, 0}, Core().back, Core().place, backend::lastPut.rects[i],
-                        windowPixels, 640);
+    for (int i = 0; i < backend::lastPut.count; i++) {
+      const PixelRect& rect = backend::lastPut.rects[i];
+      ConvertWindowRect({16, 8, 0, 0}, Core().back, Core().place, rect, windowPixels, 640);
+      if (measuring) convertedPixels += static_cast<long long>(rect.width) * rect.height;
+    }
     if (Frame() == lastShown) return;  // the first frame again, while the display is measured
     lastShown = Frame();
-    if (Frame() == setUpFrames) CALLGRIND_TOGGLE_COLLECT;
+    if (Frame() == setUpFrames) {
+      CALLGRIND_TOGGLE_COLLECT;
+      measuring = true;
+    }
     if (Frame() == setUpFrames + measuredFrames) {
       CALLGRIND_TOGGLE_COLLECT;
+      measuring = false;
       Core().closed = true;
     }
   };
@@ -133,6 +141,7 @@ int main(int argc, char** argv) {
       "frame_parts: %s, frames %d to %d measured (instructions counted under callgrind: "
       "bench/count_parts.sh)",
       argv[2], setUpFrames, setUpFrames + measuredFrames - 1);
+  std::printf(", %lld window pixels converted", convertedPixels);
   if (recorded) std::printf(", the session recorded: %zu bytes", backend::recording.size());
   std::printf("; ended with %d\n", code);
   return code;

@@ -2,7 +2,10 @@
 // loop), in one go and alternating, each run in a fresh Xvfb server with the same scripted XTest
 // input:
 //   idle     the pointer resting over the window
-//   pouring  the left button held over the field: a birth and its message every frame
+//   pouring  the left button held over the field: a birth and its message every frame, the pile
+//            still growing
+//   steady   the same, held 25 s before the measured stretch: the pile at its steady size, as
+//            many grass dying a frame as are born
 //   full     the same after grass has been poured across the field for 5 s, then dogs for 6 s
 //   paused   another window has the focus
 // For each run: CPU seconds per second of the binary, of its X server and, for Windows programs
@@ -109,8 +112,8 @@ double Median(std::vector<double> values) {
 
 constexpr std::chrono::seconds kPatience = 20s;  // for a window and its first frame
 
-Figures Measure(const std::string& binary, bool isProgram, const std::string& spriteDir,
-                const std::string& scene, double seconds) {
+Figures Measure(const std::string& binary, bool isProgram, bool underWine,
+                const std::string& spriteDir, const std::string& scene, double seconds) {
   Figures figures;
   char pattern[] = "/tmp/quillomarsh-compare-XXXXXX";
   std::string dir = mkdtemp(pattern);
@@ -150,12 +153,15 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
       // the focus.
       std::optional<OtherWindow> other;
       if (scene == "paused") other.emplace(display).Focus();
-      if (scene == "pouring" || scene == "full") {
+      bool holding = scene == "pouring" || scene == "steady" || scene == "full";
+      if (holding) {
         window.MovePointer(320, 200);
         window.PressButton(1);
       }
-      std::this_thread::sleep_for(500ms);
-      pid_t wineServer = WineServerPid();
+      // The steady pile: a grass lives about 800 frames (its fall, its rise, its withering).
+      std::this_thread::sleep_for(scene == "steady" ? 25s : 500ms);
+      // Only a Windows program's: another wineserver on the machine is none of this run's.
+      pid_t wineServer = underWine ? WineServerPid() : -1;
       double cpuBefore = CpuSeconds(run.pid()), xCpuBefore = CpuSeconds(display.serverPid());
       double wineCpuBefore = CpuSeconds(wineServer);
       auto from = Clock::now();
@@ -165,7 +171,7 @@ Figures Measure(const std::string& binary, bool isProgram, const std::string& sp
       figures.xCpuPerSecond = (CpuSeconds(display.serverPid()) - xCpuBefore) / elapsed;
       figures.wineCpuPerSecond = (CpuSeconds(wineServer) - wineCpuBefore) / elapsed;
       figures.peakRssMiB = PeakRssMiB(run.pid());
-      if (scene == "pouring" || scene == "full") window.ReleaseButton(1);
+      if (holding) window.ReleaseButton(1);
       if (scene == "paused") window.Focus();
       double runSeconds = std::chrono::duration<double>(Clock::now() - started).count();
       window.Close();
@@ -233,11 +239,11 @@ int main(int argc, char** argv) {
     underWine = underWine || IsWindowsProgram(r);
   if (underWine) {
     if (std::system("wineserver -p") != 0) std::fprintf(stderr, "cannot start wineserver\n");
-    Measure(references[0], false, spriteDir, "idle", 1);
+    Measure(references[0], false, true, spriteDir, "idle", 1);
   }
   std::printf("%-8s %5s  %-22s %9s %9s %9s %9s %9s %9s\n", "scene", "round", "binary", "cpu s/s",
               "X cpu s/s", "wine s/s", "frames/s", "peak MiB", "first ms");
-  std::string scenes = argc > 6 ? argv[6] : "idle,pouring,full,paused";
+  std::string scenes = argc > 6 ? argv[6] : "idle,pouring,steady,full,paused";
   // The program is binary 0, the references 1 .. n. A reference that is itself a build of the
   // program (another version, to compare before and after in one run) is measured as one, and
   // compared with the bare loops as the program is.
@@ -246,7 +252,7 @@ int main(int argc, char** argv) {
   auto isProgram = [&](std::size_t b) {
     return b == 0 || BaseName(binaries[b]).rfind("quillomarsh", 0) == 0;
   };
-  for (const char* scene : {"idle", "pouring", "full", "paused"}) {
+  for (const char* scene : {"idle", "pouring", "steady", "full", "paused"}) {
     if (("," + scenes + ",").find(std::string(",") + scene + ",") == std::string::npos) continue;
     std::size_t count = binaries.size();
     // Per pair (a program, a bare loop): the rounds' ratios and differences.
@@ -257,7 +263,8 @@ int main(int argc, char** argv) {
       std::vector<Figures> figures(count);
       for (std::size_t i = 0; i < count; i++) {
         std::size_t b = (i + static_cast<std::size_t>(round - 1)) % count;
-        Figures f = Measure(binaries[b], isProgram(b), spriteDir, scene, seconds);
+        Figures f = Measure(binaries[b], isProgram(b), IsWindowsProgram(binaries[b]), spriteDir,
+                            scene, seconds);
         figures[b] = f;
         std::printf("%-8s %5d  %-22s %9.4f %9.4f %9.4f %9.1f %9.1f %9.0f%s\n", scene, round,
                     BaseName(binaries[b]).c_str(), f.cpuPerSecond, f.xCpuPerSecond,
