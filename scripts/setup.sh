@@ -31,13 +31,32 @@ for pkg in "${wanted[@]}"; do
 done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
+# A command as root, its settings through env: sudo passes on only what it is told to.
+as_root() { $sudo env DEBIAN_FRONTEND=noninteractive "$@"; }
+# How long another apt run (an upgrade, an install in another terminal) is waited for, in seconds.
+lock_wait=600
+# apt-get update does not wait for the package lists' lock: while another run holds it, it is
+# tried again every two seconds, saying once what it waits for.
+update_lists() {
+  local since=$SECONDS said="" out
+  until out=$(as_root LC_ALL=C apt-get update -qq 2>&1); do
+    if [[ $out != *"Could not get lock"* ]] || ((SECONDS - since >= lock_wait)); then
+      printf '%s\n' "$out" >&2
+      return 1
+    fi
+    [ -n "$said" ] || echo "setup.sh: waiting for another apt run to let go of the package lists" >&2
+    said=1
+    sleep 2
+  done
+  [ -z "$out" ] || printf '%s\n' "$out"
+}
 # The lists are fetched only when something needed is missing, so that a release without an
 # optional package does not fetch them on every run.
-[ ${#missing[@]} -eq 0 ] || $sudo apt-get update -qq
+[ ${#missing[@]} -eq 0 ] || update_lists
 for name in "${maybe[@]}"; do
   apt-cache show "$name" > /dev/null 2>&1 && missing+=("$name")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# One -q: apt-get says while it waits for the lock of another run (at -qq it waits silently).
+as_root apt-get install -y -q -o DPkg::Lock::Timeout=$lock_wait --no-install-recommends "${missing[@]}"
