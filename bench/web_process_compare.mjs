@@ -1,7 +1,8 @@
 // The page's whole cost in the browser against a bare page: headless Chromium started afresh for
 // each run, the CPU seconds per second of every one of its processes (from /proc), the page idle
-// (pointer resting), pouring (the left button held at one place) and full (1000 creatures biting,
-// hundreds of messages), in alternating rounds.
+// (pointer resting), pouring (the left button held at one place: the pile growing), steady (the
+// same held 25 s first: the pile at its steady size) and full (1000 creatures biting, hundreds of
+// messages), in alternating rounds.
 // The bare page puts a white 640 x 480 ImageData on a canvas at each animation frame and does
 // nothing else. Usage: node bench/web_process_compare.mjs [site,site...] [rounds] [seconds] [scenes]
 // (VIEWPORT=WxH sets the window's size, 800x700 unless given).
@@ -16,7 +17,9 @@ import { serve } from '../scripts/serve-web.mjs';
 const sites = (process.argv[2] || 'build-web/site').split(',');
 const rounds = Number(process.argv[3] || 5);
 const seconds = Number(process.argv[4] || 8);
-const scenes = (process.argv[5] || 'idle,full').split(',');
+const scenes = (process.argv[5] || 'idle,pouring,steady,full').split(',');
+// How long the steady scene holds the button before it measures: the pile has reached its size.
+const kSteadyHoldMs = 25000;
 // Room for the page's canvas at 1x; VIEWPORT=1400x1100 gives it room for 2x.
 const [width, height] = (process.env.VIEWPORT || '800x700').split('x').map(Number);
 const viewport = { width, height };
@@ -90,9 +93,10 @@ async function measure(site, isGame, scene) {
       await page.mouse.up();
       await pour();
     }
-    if (scene === 'pouring') {  // the left button held at one place: a birth every frame
+    if (scene === 'pouring' || scene === 'steady') {  // the left button held at one place: a birth every frame
       await page.mouse.move(...at(300, 100));
       await page.mouse.down();
+      if (scene === 'steady') await page.waitForTimeout(kSteadyHoldMs);
     } else {
       await page.mouse.move(...at(600, 300));
     }
@@ -106,7 +110,7 @@ async function measure(site, isGame, scene) {
   await page.waitForTimeout(seconds * 1000);
   const elapsed = (Date.now() - from) / 1000;
   const result = { cpu: (await treeCpu(root) - cpuBefore) / elapsed, fps: (await frames() - framesBefore) / elapsed };
-  if (isGame && scene === 'pouring') await page.mouse.up();
+  if (isGame && (scene === 'pouring' || scene === 'steady')) await page.mouse.up();
   await browser.close();
   server.close();
   return result;

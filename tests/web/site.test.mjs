@@ -415,6 +415,23 @@ test('a sprite with an Exif orientation is drawn as stored', async () => {
   assert.equal(await page.evaluate(([x, y]) => countColour([10, 240, 190], x, y, x, y, 16), [left + 5, top + 120]), 1);
 });
 
+// A browser that lacks what the page needs (an OffscreenCanvas for the game's worker to draw
+// on, WebAssembly's vectors) is told so on the page, and no game starts.
+for (const [lacking, take] of [
+  ['an OffscreenCanvas', () => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; }],
+  ["WebAssembly's vectors", () => { WebAssembly.validate = () => false; }]]) {
+  test(`a browser without ${lacking} is told it needs a newer one`, async () => {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
+    open.push(() => context.close());
+    const page = await context.newPage();
+    await page.addInitScript(take);
+    await page.goto(await startSite());
+    await waitFor(page, () => !document.getElementById('note').hidden);
+    assert.match(await page.locator('#note').innerText(), /needs a newer browser: Chrome or Edge 91, Firefox 105 or Safari 16\.4/);
+    assert.equal(await page.evaluate(() => Quillomarsh.log()), '');
+  });
+}
+
 // The screen is kept awake while the game runs, and let sleep while it is paused.
 test('a wake lock is held while playing and let go while paused', async () => {
   const context = await browser.newContext({ viewport: { width: 1400, height: 1100 } });

@@ -160,6 +160,11 @@ var Quillomarsh = (function () {
     });
   }
 
+  function stopped(why) {
+    console.error('Quillomarsh stopped: ' + why);
+    showNote('Quillomarsh stopped: ' + why);
+  }
+
   function ended(code) {
     window.quillomarshExit = code;
     document.documentElement.dataset.exit = String(code);
@@ -194,6 +199,7 @@ var Quillomarsh = (function () {
       case 'recording-start': recording = []; break;
       case 'recording': recording.push(message.bytes); break;
       case 'ended': ended(message.code); break;
+      case 'stopped': stopped(message.why); break;
       case 'answer': {
         var resolve = asked.get(message.id);
         asked.delete(message.id);
@@ -212,20 +218,24 @@ var Quillomarsh = (function () {
     return '--record\nsession.qmr';
   }
 
+  // A WebAssembly module of one function using a 128-bit vector: valid where the browser has them.
+  var kVectorModule = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0,
+                                      65, 0, 253, 15, 253, 98, 11]);
+
   // Starts the game in its worker, handing it the canvas to draw on. A browser without an
-  // OffscreenCanvas or WebAssembly's vectors is told so on the page.
+  // OffscreenCanvas or WebAssembly's vectors is told so on the page, and a game that stops
+  // on a fault says why there.
   function start() {
-    var kNeeds = 'Quillomarsh needs a newer browser: Chrome or Edge 91, Firefox 105 or Safari 16.4, or later.';
-    if (!canvas.transferControlToOffscreen || typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
-      showNote(kNeeds);
+    if (!canvas.transferControlToOffscreen || typeof Worker !== 'function' || typeof WebAssembly !== 'object' ||
+        !WebAssembly.validate(kVectorModule)) {
+      showNote('Quillomarsh needs a newer browser: Chrome or Edge 91, Firefox 105 or Safari 16.4, or later.');
       return;
     }
     worker = new Worker('game.js');
     worker.addEventListener('message', heard);
     worker.addEventListener('error', function (error) {
       error.preventDefault();
-      console.error('Quillomarsh: ' + (error.message || 'the game could not start'));
-      showNote(kNeeds);
+      stopped(error.message || 'its worker could not start');
     });
     var offscreen = canvas.transferControlToOffscreen();
     worker.postMessage({

@@ -11,7 +11,9 @@ var Quillomarsh = (function () {
   var width = 640, height = 480;
   var changed = null;  // resolves the kit's wait while paused
   var framesShown = 0, pixelsPut = 0;
-  var frameWork = new Float64Array(600), frameCount = 0, workStarted = 0;  // for the benchmark
+  // For the benchmark: the worker's busy time of each of the last frames (the program's work
+  // between its waits, whichever way it paces), and what is counted towards the frame under way.
+  var frameWork = new Float64Array(600), frameCount = 0, resumed = 0, busy = 0, framesCounted = 0;
   var begun = null;  // the page's start message: the canvas, the command line, a chosen replay
   var waitingForPage = false;  // the program's start waits for that message
 
@@ -21,6 +23,18 @@ var Quillomarsh = (function () {
   function write() {
     if (!input) return;
     HEAP32.set([told.pointerX, told.pointerY, told.buttons, told.active, told.closed], input >> 2);
+  }
+
+  // The program waits: the time since it last resumed counts towards the frame under way, which
+  // is recorded once the program has counted it made.
+  function counted() {
+    if (resumed > 0) busy += performance.now() - resumed;
+    resumed = 0;
+    var made = Module._webFramesMade();
+    if (made === framesCounted) return;
+    framesCounted = made;
+    frameWork[frameCount++ % frameWork.length] = busy;
+    busy = 0;
   }
 
   function notify() {
@@ -87,6 +101,8 @@ var Quillomarsh = (function () {
     if (begun && begun.showEveryFrame) ENV.QUILLOMARSH_SHOW_EVERY_FRAME = '1';
   }];
   Module.print = function (text) { console.log(text); };
+  // A fault that stops the program (memory it cannot have, a trap) is told on the page.
+  Module.onAbort = function (what) { tellPage({ type: 'stopped', why: String(what) }); };
   Module.printErr = function (text) { console.warn(text); };
 
   return {
@@ -123,18 +139,22 @@ var Quillomarsh = (function () {
       }
     },
     nextFrame: function () {
-      // The worker's time for the frame just made: game, conversion and drawing.
-      var now = performance.now();
-      if (workStarted > 0) frameWork[frameCount++ % frameWork.length] = now - workStarted;
+      counted();
       return new Promise(function (resolve) {
-        requestAnimationFrame(function () { workStarted = performance.now(); resolve(); });
+        requestAnimationFrame(function () { resumed = performance.now(); resolve(); });
       });
     },
     sleep: function (milliseconds) {
-      return new Promise(function (resolve) { setTimeout(resolve, milliseconds); });
+      counted();
+      return new Promise(function (resolve) {
+        setTimeout(function () { resumed = performance.now(); resolve(); }, milliseconds);
+      });
     },
     waitForChange: function () {
-      return new Promise(function (resolve) { changed = resolve; });
+      counted();
+      return new Promise(function (resolve) {
+        changed = function () { resumed = performance.now(); resolve(); };
+      });
     },
     logStart: function () { tellPage({ type: 'log-start' }); },
     logLine: function (line) { tellPage({ type: 'log', line: line }); },
