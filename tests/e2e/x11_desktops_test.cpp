@@ -1,6 +1,8 @@
-// The program on the X11 window managers people run (openbox, fluxbox, i3 tiling, mutter), and
-// under one that drops its map requests: the window shows its first frame on the screen, the
-// pointer pours, closing it the manager's way ends it with 0 and a second copy ends with -1.
+// The program on the X11 window managers people run (openbox, fluxbox, i3 tiling, mutter): the
+// window shows its first frame on the screen, the pointer pours, closing it the manager's way ends
+// it with 0 and a second copy ends with -1. And under a manager of the test's own that drops its
+// map requests, or shows its frame late, so that the server refuses the window the focus.
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -235,19 +238,22 @@ TEST_P(WindowManagerTest, ShowsPoursAndClosesTheManagersWay) {
 INSTANTIATE_TEST_SUITE_P(X11, WindowManagerTest, ::testing::ValuesIn(kDesktops),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A window manager that drops the first `drops` map requests of every window (all of them where
-// negative), as openbox does with those that come between its taking the display and its
-// handling of events; it maps the rest, and lets windows be configured as they ask.
-class MapDroppingManager {
+// A window manager of the test's own. It drops the first `drops` map requests of every window
+// (all of them where negative), as openbox does with those that come between its taking the
+// display and its handling of events, and maps the rest. With `lateFrames`, it puts each window
+// it maps into a frame that it maps a moment later, as fluxbox does: meanwhile the window is
+// mapped but not viewable. It gives each window the focus once it shows, speaks no EWMH, and
+// lets windows be configured as they ask.
+class TestWindowManager {
  public:
-  MapDroppingManager(const std::string& display, int drops) {
+  TestWindowManager(const std::string& display, int drops, bool lateFrames) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       close(ready[0]);
-      Run(display, drops, ready[1]);
+      Run(display, drops, lateFrames, ready[1]);
       _exit(0);
     }
     close(ready[1]);
@@ -255,37 +261,68 @@ class MapDroppingManager {
     taken_ = read(ready[0], &c, 1) == 1 && c == 'y';
     close(ready[0]);
   }
-  ~MapDroppingManager() {
+  ~TestWindowManager() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
   }
-  MapDroppingManager(const MapDroppingManager&) = delete;
-  MapDroppingManager& operator=(const MapDroppingManager&) = delete;
+  TestWindowManager(const TestWindowManager&) = delete;
+  TestWindowManager& operator=(const TestWindowManager&) = delete;
   bool taken() const { return taken_; }  // it redirects the root window's children
 
  private:
   static int NoteError(Display*, XErrorEvent*) { return 0; }
 
-  static void Run(const std::string& name, int drops, int ready) {
+  static void Run(const std::string& name, int drops, bool lateFrames, int ready) {
     Display* x = XOpenDisplay(name.c_str());
     if (x == nullptr) return;
     XSetErrorHandler(NoteError);
-    XSelectInput(x, DefaultRootWindow(x), SubstructureRedirectMask | SubstructureNotifyMask);
+    Window root = DefaultRootWindow(x);
+    XSelectInput(x, root, SubstructureRedirectMask | SubstructureNotifyMask);
     XSync(x, False);
-    XWindowAttributes root;
-    XGetWindowAttributes(x, DefaultRootWindow(x), &root);
-    bool taken = (root.your_event_mask & SubstructureRedirectMask) != 0;
+    XWindowAttributes rootAttributes;
+    XGetWindowAttributes(x, root, &rootAttributes);
+    bool taken = (rootAttributes.your_event_mask & SubstructureRedirectMask) != 0;
     if (write(ready, taken ? "y" : "n", 1) != 1 || !taken) return;
     close(ready);
     std::map<Window, int> requests;
+    // Frames to map, when, and the window in each.
+    std::map<Window, std::pair<std::chrono::steady_clock::time_point, Window>> framesDue;
     for (;;) {
+      auto now = std::chrono::steady_clock::now();
+      for (auto frame = framesDue.begin(); frame != framesDue.end();) {
+        if (frame->second.first > now) {
+          ++frame;
+          continue;
+        }
+        XMapWindow(x, frame->first);
+        XSetInputFocus(x, frame->second.second, RevertToPointerRoot, CurrentTime);
+        frame = framesDue.erase(frame);
+      }
+      XFlush(x);
+      if (XPending(x) == 0) {
+        pollfd connection = {ConnectionNumber(x), POLLIN, 0};
+        poll(&connection, 1, 10);
+        continue;
+      }
       XEvent event;
       XNextEvent(x, &event);
       if (event.type == MapRequest) {
-        int seen = ++requests[event.xmaprequest.window];
-        if (drops >= 0 && seen > drops) XMapWindow(x, event.xmaprequest.window);
+        Window window = event.xmaprequest.window;
+        int seen = ++requests[window];
+        if (drops < 0 || seen <= drops) continue;
+        XWindowAttributes attributes;
+        if (lateFrames && XGetWindowAttributes(x, window, &attributes) != 0) {
+          Window frame = XCreateSimpleWindow(x, root, attributes.x, attributes.y, attributes.width,
+                                             attributes.height, 0, 0, 0);
+          XReparentWindow(x, window, frame, 0, 0);
+          framesDue[frame] = {now + 300ms, window};
+          XMapWindow(x, window);
+          continue;
+        }
+        XMapWindow(x, window);
+        XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
       } else if (event.type == ConfigureRequest) {
         const XConfigureRequestEvent& asked = event.xconfigurerequest;
         XWindowChanges changes = {
@@ -293,7 +330,6 @@ class MapDroppingManager {
             asked.above, asked.detail};
         XConfigureWindow(x, asked.window, static_cast<unsigned>(asked.value_mask), &changes);
       }
-      XFlush(x);
     }
   }
 
@@ -301,7 +337,7 @@ class MapDroppingManager {
   bool taken_ = false;
 };
 
-class DroppedMapTest : public DesktopTest {
+class OwnManagerTest : public DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
@@ -312,8 +348,8 @@ class DroppedMapTest : public DesktopTest {
 };
 
 // The first request dropped: the program asks again after ten seconds and plays.
-TEST_F(DroppedMapTest, TheWindowIsAskedForAgainAndShows) {
-  MapDroppingManager manager(display->name(), 1);
+TEST_F(OwnManagerTest, TheWindowIsAskedForAgainAndShows) {
+  TestWindowManager manager(display->name(), 1, false);
   ASSERT_TRUE(manager.taken());
   Start();
   ASSERT_TRUE(window->Find(30s)) << "no window appeared: " << Describe(*program);
@@ -328,8 +364,8 @@ TEST_F(DroppedMapTest, TheWindowIsAskedForAgainAndShows) {
 }
 
 // Every request dropped: the program ends with -1 and says why, in its log and on stderr.
-TEST_F(DroppedMapTest, AWindowNeverShownEndsTheProgramWithAReason) {
-  MapDroppingManager manager(display->name(), -1);
+TEST_F(OwnManagerTest, AWindowNeverShownEndsTheProgramWithAReason) {
+  TestWindowManager manager(display->name(), -1, false);
   ASSERT_TRUE(manager.taken());
   Start();
   EXPECT_EQ(program->WaitForExit(40s), 255) << Describe(*program);
@@ -338,6 +374,29 @@ TEST_F(DroppedMapTest, AWindowNeverShownEndsTheProgramWithAReason) {
       << program->Output();
   EXPECT_NE(program->Log().find(reason), std::string::npos) << program->Log();
   EXPECT_EQ(program->Log().find("first frame shown"), std::string::npos) << program->Log();
+}
+
+// The window mapped inside a frame not mapped yet: the X server refuses it the focus (SDL asks
+// for it where the manager speaks no EWMH); the log says so once and the program plays on.
+TEST_F(OwnManagerTest, AFocusRefusedBeforeTheFrameShowsIsToldOnceAndPlayGoesOn) {
+  TestWindowManager manager(display->name(), 0, true);
+  ASSERT_TRUE(manager.taken());
+  Start();
+  ASSERT_TRUE(window->Find(30s)) << "no window appeared: " << Describe(*program);
+  ASSERT_TRUE(WaitForScreenPixels(10s, FirstFrame))
+      << "the screen does not show the first frame: " << Describe(*program);
+  auto [x, y] = WindowPixel(300, 200);
+  window->MovePointer(x, y);
+  window->PressButton(kLeft);
+  bool poured = WaitForScreenPixels(
+      10s, [](const Screenshot& s) { return s.Count(kCreature, 300, 200, 331, 249) > 1000; });
+  window->ReleaseButton(kLeft);
+  ASSERT_TRUE(poured) << "nothing was poured at 300,200: " << Describe(*program);
+  EXPECT_EQ(Occurrences(program->Log(), "the X server refused X_SetInputFocus (BadMatch"), 1)
+      << program->Log();
+  EXPECT_NE(program->Log().find("): going on without it"), std::string::npos) << program->Log();
+  window->Close();
+  EXPECT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
 }
 
 }  // namespace
