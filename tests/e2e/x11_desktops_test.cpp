@@ -180,6 +180,24 @@ class DesktopTest : public ::testing::Test {
             place.top + y * place.scale + place.scale / 2};
   }
 
+  // Grass poured at screen pixel 300, 200 as a person pours it: the window given the focus
+  // through its title bar, the left button held until the grass shows. Where another window took
+  // the focus meanwhile (fluxbox's message that it could not set the wallpaper comes when it
+  // will), the button is let go and it is tried again.
+  bool PourGrass() {
+    for (int attempt = 0; attempt < 3; attempt++) {
+      window->FocusThroughItsTitleBar();
+      auto [x, y] = WindowPixel(300, 200);
+      window->MovePointer(x, y);
+      window->PressButton(kLeft);
+      bool poured = WaitForScreenPixels(
+          5s, [](const Screenshot& s) { return s.Count(kCreature, 300, 200, 331, 249) > 1000; });
+      window->ReleaseButton(kLeft);
+      if (poured) return true;
+    }
+    return false;
+  }
+
   static bool FirstFrame(const Screenshot& s) {
     return Near(s.At(600, 450), kWhite, 8) && Near(s.At(20, 20), kGreen, 8) &&
            Near(s.At(41, 0), kRed, 8);
@@ -212,16 +230,7 @@ TEST_P(WindowManagerTest, ShowsPoursAndClosesTheManagersWay) {
     EXPECT_GE(PlaceIn(width, height).scale, 2) << "not tiled: " << width << " x " << height;
   }
 
-  // Grass poured with the pointer, once the window has the focus as a person gives it (another
-  // window may have taken it: fluxbox's message that it could not set the wallpaper).
-  window->FocusThroughItsTitleBar();
-  auto [x, y] = WindowPixel(300, 200);
-  window->MovePointer(x, y);
-  window->PressButton(kLeft);
-  bool poured = WaitForScreenPixels(
-      10s, [](const Screenshot& s) { return s.Count(kCreature, 300, 200, 331, 249) > 1000; });
-  window->ReleaseButton(kLeft);
-  ASSERT_TRUE(poured) << "nothing was poured at 300,200: " << Describe(*program);
+  ASSERT_TRUE(PourGrass()) << "nothing was poured at 300,200: " << Describe(*program);
 
   ProgramRun second(PROGRAM_PATH, workDir, lockDir, *display);
   EXPECT_EQ(second.WaitForExit(10s), 255) << Describe(second);
@@ -385,13 +394,7 @@ TEST_F(OwnManagerTest, AFocusRefusedBeforeTheFrameShowsIsToldOnceAndPlayGoesOn) 
   ASSERT_TRUE(window->Find(30s)) << "no window appeared: " << Describe(*program);
   ASSERT_TRUE(WaitForScreenPixels(10s, FirstFrame))
       << "the screen does not show the first frame: " << Describe(*program);
-  auto [x, y] = WindowPixel(300, 200);
-  window->MovePointer(x, y);
-  window->PressButton(kLeft);
-  bool poured = WaitForScreenPixels(
-      10s, [](const Screenshot& s) { return s.Count(kCreature, 300, 200, 331, 249) > 1000; });
-  window->ReleaseButton(kLeft);
-  ASSERT_TRUE(poured) << "nothing was poured at 300,200: " << Describe(*program);
+  ASSERT_TRUE(PourGrass()) << "nothing was poured at 300,200: " << Describe(*program);
   EXPECT_EQ(Occurrences(program->Log(), "the X server refused X_SetInputFocus (BadMatch"), 1)
       << program->Log();
   EXPECT_NE(program->Log().find("): going on without it"), std::string::npos) << program->Log();

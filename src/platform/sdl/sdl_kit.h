@@ -65,7 +65,9 @@ void ReportEventSize(int logicalWidth, int logicalHeight);
 bool SizeAsReported(const ScreenPlace& place, int width, int height);
 
 // On X11: the server's refusals of requests that change nothing the program needs (the focus, a
-// raise, a hint) are logged once and the program goes on; a lost connection ends it.
+// raise, a hint) are logged once and the program goes on; a lost connection ends it. Called
+// before SDL starts, and once more after it has set its own handler.
+void WatchX11ErrorsBeforeSdl();
 void WatchX11Errors();
 // On X11, maps the window, waiting for the window manager to show it, and asks once more where
 // it has not in ten seconds; false, with a log line, where it never does. True elsewhere.

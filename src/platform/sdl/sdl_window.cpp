@@ -276,6 +276,7 @@ bool BackendOpenWindow(Surface565& back) {
   constexpr const char* kScaleToDisplay = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
   if (SDL_getenv(kScaleToDisplay) == nullptr)
     SDL_SetHintWithPriority(kScaleToDisplay, "0", SDL_HINT_OVERRIDE);
+  sdlkit::WatchX11ErrorsBeforeSdl();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     Log("cannot start SDL: %s", SDL_GetError());
     return false;

@@ -13,9 +13,13 @@ namespace sdlkit {
 
 namespace {
 
-// SDL's own handler, which ours replaces: it puts the desktop's display mode back and ends the
-// program as Xlib does, for a refusal the program cannot go on from.
+// Xlib's own handler, which ends the process; SDL's, which puts the desktop's display mode back
+// and hands the refusal to the handler it found (ours, taken before SDL starts, so that ours is
+// the one SDL puts back as it ends: a refusal of a request of SDL's own, such as the message that
+// wakes a wait sent to a window just closed, comes as SDL closes its connections).
+XErrorHandler xlibErrorHandler = nullptr;
 XErrorHandler sdlErrorHandler = nullptr;
+bool handingOn = false;  // a refusal is with SDL's handler, which hands it back to ours
 // The requests whose refusal the log has told of, by major opcode: each is told once.
 bool toldRefusal[256] = {};
 
@@ -37,6 +41,7 @@ bool Harmless(unsigned char request) {
 }
 
 int OnXError(Display* display, XErrorEvent* error) {
+  if (handingOn) return xlibErrorHandler != nullptr ? xlibErrorHandler(display, error) : 0;
   char what[128] = "";
   char request[64] = "";
   char number[16];
@@ -45,7 +50,11 @@ int OnXError(Display* display, XErrorEvent* error) {
   XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
   if (!Harmless(error->request_code)) {
     Log("the X server refused %s (%s), a request the program needs", request, what);
-    return sdlErrorHandler != nullptr ? sdlErrorHandler(display, error) : 0;
+    XErrorHandler next = sdlErrorHandler != nullptr ? sdlErrorHandler : xlibErrorHandler;
+    handingOn = true;
+    int result = next != nullptr ? next(display, error) : 0;
+    handingOn = false;
+    return result;
   }
   if (!toldRefusal[error->request_code]) {
     toldRefusal[error->request_code] = true;
@@ -99,8 +108,14 @@ bool MapAndWait(Display* display, Window window) {
 
 }  // namespace
 
+void WatchX11ErrorsBeforeSdl() {
+  XErrorHandler previous = XSetErrorHandler(OnXError);
+  if (previous != OnXError) xlibErrorHandler = previous;
+}
+
 void WatchX11Errors() {
-  sdlErrorHandler = XSetErrorHandler(OnXError);
+  XErrorHandler previous = XSetErrorHandler(OnXError);
+  sdlErrorHandler = previous != OnXError ? previous : nullptr;
   XSetIOErrorHandler(OnXConnectionLost);
 }
 
