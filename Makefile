@@ -1,11 +1,11 @@
 # Thin front over scripts/ and the CMake presets (CMakePresets.json). `make help` lists the
 # targets: each one's first comment line above it here.
-.PHONY: help run test check lint format-check build build-tests package uninstall windows web serve pictures screenshot format clean
+.PHONY: help run test check lint format-check build build-tests package uninstall windows arm64 web serve pictures screenshot format clean
 
 # Each target and what it does (this list).
 help:
 	@awk '/^# / { if (!line) line = substr($$0, 3); next } \
-	  /^[a-z][a-z-]*:/ { name = $$0; sub(/:.*/, "", name); printf "  %-13s %s\n", name, line; line = "" } \
+	  /^[a-z][a-z0-9-]*:/ { name = $$0; sub(/:.*/, "", name); printf "  %-13s %s\n", name, line; line = "" } \
 	  /^$$/ { line = "" }' Makefile
 
 # Every build is dated by the last commit (the Windows program's header, the packages), unless
@@ -50,6 +50,17 @@ windows:
 	cmake --build --preset windows
 	scripts/package.sh build-windows
 
+# The arm64 program and its Debian package, cross-built from x86-64 in build-arm64/.
+# With GCC and Debian's arm64 libraries: build-arm64/quillomarsh_<version>_arm64.deb, the same
+# bytes every time from one commit (tested under qemu). On an arm64 machine, `make package`
+# makes it natively.
+arm64:
+	@[ "$(MACHINE)" = x86_64 ] || { echo "make arm64 cross-builds from x86-64; this machine is $(MACHINE): make package makes its own package" >&2; exit 2; }
+	scripts/setup.sh run arm64
+	cmake --preset arm64
+	cmake --build --preset arm64
+	scripts/package.sh build-arm64
+
 # The page: build-web/site/, a folder any static web server can host, and its ZIP.
 # The site holds the page, its .js and .wasm, the sprites and the font. emscripten's optimizer
 # needs Debian's Node.js modules; CMake and the source packages' tools come with the packages for
@@ -65,24 +76,37 @@ web:
 serve: web
 	node scripts/serve-web.mjs build-web/site 8640
 
+# The processor of this machine. The Windows build is tested under Wine, which runs only x86
+# programs, and the arm64 build is cross-built from x86-64 and tested under qemu: elsewhere (on
+# arm64) `make test` leaves both out, and says so.
+MACHINE := $(shell uname -m)
+ifeq ($(MACHINE),x86_64)
+X86_BUILDS := windows arm64
+X86_TESTS = $(CROSS_TESTS)
+else
+X86_BUILDS :=
+X86_TESTS = OFF
+endif
+
 # The tested build, in build/: the program with its tests, benchmarks and tools.
 # The package lists it installs first (scripts/packages/), and whether the tests that use the
-# Windows and web builds join in: `make test` builds those first; `make check` needs neither.
-TEST_PACKAGES ?= run package windows web test
+# Windows, arm64 and web builds join in: `make test` builds those first; `make check` needs none.
+TEST_PACKAGES ?= run package $(X86_BUILDS) web test
 CROSS_TESTS ?= ON
 build-tests:
 	scripts/setup.sh $(TEST_PACKAGES)
-	cmake --preset default -DQUILLOMARSH_WITH_WINDOWS_BUILD=$(CROSS_TESTS) \
-	  -DQUILLOMARSH_WITH_WEB_BUILD=$(CROSS_TESTS)
+	cmake --preset default -DQUILLOMARSH_WITH_WINDOWS_BUILD=$(X86_TESTS) \
+	  -DQUILLOMARSH_WITH_ARM64_BUILD=$(X86_TESTS) -DQUILLOMARSH_WITH_WEB_BUILD=$(CROSS_TESTS)
 	cmake --build --preset default
 
 # Installs everything, builds everything and runs every test.
-# The Windows and web builds first (the end-to-end run under Wine and the comparison
-# of native and WebAssembly frames join the normal suite), the normal build (unit, kit, program,
-# soak, end-to-end, install), the web build's tests (the game under Node, the page in Chromium),
-# the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, a minute of fuzzing, and
-# the tests cross-built for Windows under Wine.
-test: windows web build-tests
+# The Windows, arm64 and web builds first (the end-to-end runs under Wine and of the arm64
+# program under qemu, the replays and frames compared across them join the normal suite), the
+# normal build (unit, kit, program, soak, end-to-end, install), the web build's tests (the game
+# under Node, the page in Chromium), the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a minute of fuzzing, the tests cross-built for Windows under Wine
+# and those cross-built for arm64 under qemu. On arm64 the Windows and arm64 builds are left out.
+test: $(X86_BUILDS) web build-tests
 	cd tests/web && npm ci --no-audit --no-fund
 	ctest --preset default
 	ctest --preset web
@@ -92,7 +116,12 @@ test: windows web build-tests
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	ctest --preset fuzz
+ifeq ($(MACHINE),x86_64)
 	ctest --preset windows
+	ctest --preset arm64
+else
+	@echo "make test: left out on $(MACHINE), not run and not counted as passed: the Windows build and its tests under Wine (Wine runs only x86 programs), and the arm64 cross build checked under qemu (made from x86-64; here the whole suite ran natively)"
+endif
 
 # The edit-and-test loop: the tested build and its fast suites.
 # No end-to-end, install, soak or Wine runs, no sanitizers, no fuzzing; it installs only the
@@ -128,4 +157,4 @@ format:
 
 # Removes every build folder.
 clean:
-	rm -rf build build-run build-asan build-fuzz build-windows build-web
+	rm -rf build build-run build-asan build-fuzz build-windows build-arm64 build-web

@@ -41,11 +41,12 @@ target_compile_definitions(kit_core PRIVATE QUILLOMARSH_VERSION="${PROJECT_VERSI
 if(EMSCRIPTEN)
   target_compile_options(kit_core PRIVATE -msimd128)
 endif()
-# libjpeg decodes every kit's sprites: Debian's own natively, built from Debian's source for
-# the builds that cross-compile. SIMD needs nasm for Windows; WebAssembly has none that
-# libjpeg-turbo builds, and CMake cannot read type sizes out of emscripten's output: wasm32's
-# are given. Arithmetic-coded pictures are refused before decoding, so no decoder for them.
-if(CMAKE_CROSSCOMPILING)
+# libjpeg decodes every kit's sprites: Debian's own on Linux (natively, and for arm64 its
+# multiarch packages), built from Debian's source for Windows and the web. SIMD needs nasm for
+# Windows; WebAssembly has none that libjpeg-turbo builds, and CMake cannot read type sizes out
+# of emscripten's output: wasm32's are given. Arithmetic-coded pictures are refused before
+# decoding, so no decoder for them.
+if(WIN32 OR EMSCRIPTEN)
   include(cmake/debian_library.cmake)
   # The libraries' sources and builds lie in the build folder: named in their objects as the
   # program's own are, so that another folder gives the same bytes.

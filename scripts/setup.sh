@@ -17,9 +17,25 @@ if ! command -v dpkg-query > /dev/null || ! command -v apt-get > /dev/null; then
     "your system's own of the same, by hand: ${wanted[*]%\?}" >&2
   exit 1
 fi
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+# A name such as libsdl2-dev:arm64 is another processor's package, installed beside this
+# machine's own: dpkg is told of that processor first (and the lists are then fetched anew).
+added=false
+for pkg in "${wanted[@]}"; do
+  [[ $pkg == *:* ]] || continue
+  arch=${pkg##*:}
+  arch=${arch%\?}
+  if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+    ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "Adding the $arch architecture to dpkg, for ${pkg%\?}"
+    $sudo dpkg --add-architecture "$arch"
+    added=true
+  fi
+done
 # A package counts as there when it is installed or an installed package provides it (a Node.js
-# from elsewhere that brings its own npm, say).
-provided=" $(dpkg-query -W -f='${db:Status-Status} ${Package}, ${Provides},\n' 2>/dev/null |
+# from elsewhere that brings its own npm, say); another processor's by its name with ":arch".
+provided=" $(dpkg-query -W -f='${db:Status-Status} ${Package} ${binary:Package}, ${Provides},\n' 2>/dev/null |
   sed -n 's/^installed //p' | sed -E 's/ \([^)]*\)//g' | tr -d '\n' | tr -s ', ' ' ') "
 # A name ending in "?" is installed where the release has it (libsdl2-compat, Debian 13 on).
 missing=()
@@ -29,8 +45,6 @@ for pkg in "${wanted[@]}"; do
   [[ $provided == *" $name "* ]] && continue
   if [ "$name" != "$pkg" ]; then maybe+=("$name"); else missing+=("$pkg"); fi
 done
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 # A command as root, its settings through env: sudo passes on only what it is told to.
 as_root() { $sudo env DEBIAN_FRONTEND=noninteractive "$@"; }
 # How long another apt run (an upgrade, an install in another terminal) is waited for, in seconds.
@@ -52,7 +66,7 @@ update_lists() {
 }
 # The lists are fetched only when something needed is missing, so that a release without an
 # optional package does not fetch them on every run.
-[ ${#missing[@]} -eq 0 ] || update_lists
+[ ${#missing[@]} -eq 0 ] && ! $added || update_lists
 for name in "${maybe[@]}"; do
   apt-cache show "$name" > /dev/null 2>&1 && missing+=("$name")
 done

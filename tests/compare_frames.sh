@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the seeded, scripted game natively and as another build (WebAssembly under Node, the
-# Windows build under Wine) and compares their frame hashes.
+# Windows build under Wine, the arm64 build under qemu) and compares their frame hashes.
 # Usage: compare_frames.sh <native frame_hashes> <command running the other build's>...
 set -euo pipefail
 native=$("$1")

@@ -92,13 +92,13 @@ class EndToEnd : public ::testing::Test {
   }
 
   // The program under test: this build's, or the one QUILLOMARSH_E2E_PROGRAM names (such as
-  // the Windows build's .exe, run under Wine).
+  // the Windows build's .exe, run under Wine, or the arm64 build's, run under qemu).
   static std::string ProgramPath() {
     const char* other = std::getenv("QUILLOMARSH_E2E_PROGRAM");
     return other != nullptr ? other : PROGRAM_PATH;
   }
 
-  static bool IsWindowsProgram() { return std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr; }
+  static bool IsWindowsProgram() { return IsWindowsProgramPath(ProgramPath()); }
 
   // The Windows program copied alone into a folder of the test's own, where no sprites are
   // beside it (a Windows program looks there for what the current directory lacks).
@@ -332,9 +332,11 @@ const PutPath kWindowSurface{"WindowSurface", {}, "putting through the window su
 const PutPath kRenderer{
     "Renderer", {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}}, "putting through SDL's renderer"};
 
-// Both for this build's program; the Windows program has one way, its blit.
+// Both for a Linux program (this build's or another processor's); the Windows program has one way,
+// its blit.
 std::vector<PutPath> PutPaths() {
-  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) return {{"Default", {}, ""}};
+  const char* other = std::getenv("QUILLOMARSH_E2E_PROGRAM");
+  if (other != nullptr && IsWindowsProgramPath(other)) return {{"Default", {}, ""}};
   return {kWindowSurface, kRenderer};
 }
 
@@ -632,7 +634,7 @@ void PrintTo(const PathChoice& c, std::ostream* out) {
 class PathChoiceTest : public EndToEnd, public ::testing::WithParamInterface<PathChoice> {};
 
 TEST_P(PathChoiceTest, FramesGoTheCheapestWayThatShowsThemAndTheLogSaysWhy) {
-  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) GTEST_SKIP() << "one put path";
+  if (IsWindowsProgram()) GTEST_SKIP() << "one put path";
   UseTestSprites();
   ASSERT_NO_FATAL_FAILURE(Start(GetParam().environment));
   EXPECT_TRUE(WaitFor(5s, [](const Screenshot& s) { return Near(s.At(600, 450), kWhite, 0); }));
@@ -714,7 +716,7 @@ class SamePixelsTest : public EndToEnd, public ::testing::WithParamInterface<int
 };
 
 TEST_P(SamePixelsTest, BothPresentPathsShowTheSameFrame) {
-  if (std::getenv("QUILLOMARSH_E2E_PROGRAM") != nullptr) GTEST_SKIP() << "one put path";
+  if (IsWindowsProgram()) GTEST_SKIP() << "one put path";
   // A pointer sprite of many colours, the same on blink frames, so that every frame is alike.
   auto colours = MakeJpeg(
       296, 290, JpegKind::Rgb,

@@ -234,14 +234,22 @@ void VirtualDisplay::Kill() {
   server_ = -1;
 }
 
+bool IsWindowsProgramPath(const std::string& program) {
+  return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
 ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
                        const std::string& lockDir, const VirtualDisplay& display,
                        const std::vector<std::pair<std::string, std::string>>& environment,
                        bool closedStreams, const std::vector<std::string>& arguments)
     : workDir_(workDir) {
-  bool windows = program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+  const char* emulator = std::getenv("QUILLOMARSH_E2E_EMULATOR");
   std::vector<const char*> words;  // made before the fork: the child only execs
-  if (windows) words.push_back("wine");
+  if (IsWindowsProgramPath(program)) {
+    words.push_back("wine");
+  } else if (emulator != nullptr && *emulator != '\0') {
+    words.push_back(emulator);
+  }
   words.push_back(program.c_str());
   for (const std::string& argument : arguments)
     words.push_back(argument.c_str());
@@ -265,7 +273,7 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
       close(1);
       close(2);
     }
-    // The Windows build runs under Wine.
+    // The Windows build runs under Wine, another processor's under its emulator.
     execvp(words[0], const_cast<char* const*>(words.data()));
     _exit(127);
   }

@@ -64,14 +64,19 @@ class VirtualDisplay {
   Display* display_ = nullptr;
 };
 
+// Whether `program` is a Windows program (".exe"), which runs under Wine.
+bool IsWindowsProgramPath(const std::string& program);
+
 // One run of the program in a directory of its own.
 class ProgramRun {
  public:
   // Starts `program` in `workDir` on `display`, with its single-copy lock in `lockDir` and these
   // environment variables set (over the X11 session's own); a Windows program (".exe") is
-  // started under Wine. Its stdout and stderr go to "output.txt" there, or, with `closedStreams`,
-  // it starts with stdin, stdout and stderr closed, as some launchers and services start programs.
-  // `arguments` follow the program's name on its command line.
+  // started under Wine, and a program built for another processor under the emulator that
+  // QUILLOMARSH_E2E_EMULATOR names (qemu-aarch64-static for the arm64 build). Its stdout and stderr
+  // go to "output.txt" there, or, with `closedStreams`, it starts with stdin, stdout and stderr
+  // closed, as some launchers and services start programs. `arguments` follow the program's name on
+  // its command line.
   ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
              const VirtualDisplay& display,
              const std::vector<std::pair<std::string, std::string>>& environment = {},

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Builds the Debian package as `make package` does and inspects it: its files, a dependency on
-# the package of each library the program links, and its date, the last commit's.
-# Usage: check_deb.sh <build-dir> <output-dir>
+# Builds the Debian package as `make package` (or `make arm64`) does and inspects it: its files, a
+# dependency on the package of each library the program links, its date, the last commit's, and
+# its processor, the program's own.
+# Usage: check_deb.sh <build-dir> <output-dir> [architecture]  (this machine's by default, as
+# dpkg names it: amd64, arm64)
 set -euo pipefail
 build=$1 out=$2
+arch=${3:-$(dpkg --print-architecture)}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
 env -u SOURCE_DATE_EPOCH "$here/../../scripts/package.sh" "$build" -G DEB -B "$out" > /dev/null
-deb=$(ls "$out"/quillomarsh_*_amd64.deb)
+deb=$(ls "$out"/quillomarsh_*_"$arch".deb)
 status=0
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
+  { echo "Architecture is $(dpkg-deb -f "$deb" Architecture), not $arch"; status=1; }
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/quillomarsh ./usr/share/quillomarsh/ubo1.jpg ./usr/share/quillomarsh/ubo4.jpg \
             ./usr/share/applications/quillomarsh.desktop ./usr/share/icons/hicolor/32x32/apps/quillomarsh.png \
@@ -27,7 +32,14 @@ needed=$(readelf -d "$out/root/usr/bin/quillomarsh" | sed -n 's/.*(NEEDED).*\[\(
 [ -n "$needed" ] || { echo "readelf found no library the program links"; status=1; }
 while read -r soname; do
   [ -n "$soname" ] || continue
-  path=$(ldd "$out/root/usr/bin/quillomarsh" | awk -v lib="$soname" '$1 == lib { print $3 }')
+  if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+    path=$(ldd "$out/root/usr/bin/quillomarsh" | awk -v lib="$soname" '$1 == lib { print $3 }')
+  else
+    # Another processor's program, which ldd cannot run: its libraries are where Debian's
+    # multiarch packages of that processor put them.
+    triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2> /dev/null)
+    path=$(ls "/usr/lib/$triplet/$soname" "/lib/$triplet/$soname" 2> /dev/null | head -n 1)
+  fi
   [ -n "$path" ] || { echo "ldd does not find $soname"; status=1; continue; }
   # A merged /usr holds /lib's files twice: dpkg knows them by one name or the other.
   owner=$(dpkg -S "$path" 2> /dev/null || dpkg -S "${path#/usr}" 2> /dev/null || dpkg -S "/usr$path" 2> /dev/null) ||
@@ -51,4 +63,10 @@ dates=$(dpkg-deb --fsys-tarfile "$deb" |
 [ "$dates" = "$committed" ] || { echo "files dated $dates, not at the last commit ($committed)"; status=1; }
 grep -qx 'Exec=/usr/bin/quillomarsh' "$out/root/usr/share/applications/quillomarsh.desktop" ||
   { echo "the packaged desktop entry does not start /usr/bin/quillomarsh"; status=1; }
+# The program is built for the package's processor (ELF's names for dpkg's).
+case $arch in amd64) machine="Advanced Micro Devices X86-64" ;; arm64) machine=AArch64 ;; *) machine="" ;; esac
+if [ -n "$machine" ]; then
+  built=$(LC_ALL=C readelf -h "$out/root/usr/bin/quillomarsh" | sed -n 's/^ *Machine: *//p')
+  [ "$built" = "$machine" ] || { echo "the program is built for $built, not for $arch"; status=1; }
+fi
 exit $status

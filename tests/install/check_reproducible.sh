@@ -5,7 +5,7 @@
 # (diffoscope).
 # Usage: check_reproducible.sh <source-dir> <output-dir> [--beside-checkout] [target...]  (the
 # targets: package by default, for the .deb and the RPM; windows for the Windows program, its ZIP
-# and installer; web for the web ZIP). --beside-checkout builds one clone and compares it with
+# and installer; web for the web ZIP; arm64 for the arm64 .deb). --beside-checkout builds one clone and compares it with
 # what the checkout's own build folders hold, made by the same targets (as `make test` makes
 # them first): half the time, for the cross builds.
 set -euo pipefail
@@ -35,8 +35,10 @@ build() {
     umask "$2"
     mkdir -p "$(dirname "$tree")" || exit 1
     git -c safe.directory="$source" clone -q --no-hardlinks "$source" "$tree" || exit 1
+    # One file a cp: coreutils 9.1's cp, given several with --parents, refuses to replace the
+    # clone's own copies of the files changed since the last commit ("File exists").
     git -c safe.directory="$source" -C "$source" ls-files -z --modified --others --exclude-standard |
-      (cd "$source" && xargs -0 -r cp --parents -t "$tree") || exit 1
+      (cd "$source" && xargs -0 -r -n 1 cp --parents -t "$tree") || exit 1
     for target in "${targets[@]}"; do
       # The Debian source archives a cross build fetches: taken from the checkout's own build
       # folder where it has them, and checked all the same.
@@ -59,8 +61,8 @@ second=$out/another/folder-of-a-longer-name
 if $beside; then
   first=$source
   for target in "${targets[@]}"; do
-    ls "$source/$(folder "$target")"/*.zip > /dev/null 2>&1 ||
-      { echo "the checkout has no packages of make $target: run it first"; exit 1; }
+    made=$(find "$source/$(folder "$target")" -maxdepth 1 \( -name '*.zip' -o -name '*.deb' \) | head -n 1)
+    [ -n "$made" ] || { echo "the checkout has no packages of make $target: run it first"; exit 1; }
   done
 else
   first=$out/one/quillomarsh

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -44,8 +45,15 @@ void PrintTo(const StartCase& c, std::ostream* out) {
 
 class InstalledProgram : public ::testing::TestWithParam<StartCase> {};
 
+// The prefix this build was installed into, or the one QUILLOMARSH_E2E_INSTALL_PREFIX names
+// (another processor's build, installed there, run under QUILLOMARSH_E2E_EMULATOR).
+std::string InstallPrefix() {
+  const char* other = std::getenv("QUILLOMARSH_E2E_INSTALL_PREFIX");
+  return other != nullptr ? other : INSTALL_PREFIX;
+}
+
 TEST_P(InstalledProgram, FindsAndDrawsItsSprites) {
-  std::string prefix = INSTALL_PREFIX;
+  std::string prefix = InstallPrefix();
   std::string entry = prefix + "/share/applications/quillomarsh.desktop";
   std::string exec = EntryValue(entry, "Exec"), path = EntryValue(entry, "Path");
   ASSERT_FALSE(exec.empty()) << entry;
