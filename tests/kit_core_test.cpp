@@ -252,18 +252,21 @@ TEST_F(KitCoreTest, AfterAPauseTheNextFrameIsShownAtOnce) {
 }
 
 TEST_F(KitCoreTest, LogLinesCarryTheSecondsSinceStart) {
-  backend::clock = 0;
   Log("sprite \"%s\" loaded: %dx%d", "ubo1.jpg", 32, 50);
-  // The last line: the seconds with three decimals, right-aligned, two spaces, the message.
+  // The last line: the seconds with three decimals, right-aligned in nine columns, two spaces,
+  // the message. The seconds are the log's own, read off the steady clock since the log was
+  // opened a moment ago: a slow or busy machine (or an emulated one) may have spent some of them.
   const std::string& text = backend::logFile;
   std::size_t previous = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
   std::string line = text.substr(previous == std::string::npos ? 0 : previous + 1);
   double seconds = -1;
   int used = 0;
   ASSERT_EQ(std::sscanf(line.c_str(), " %lf%n", &seconds, &used), 1) << text;
-  EXPECT_EQ(seconds, 0.0);
-  ASSERT_GE(used, 5);
-  EXPECT_EQ(line.substr(used - 4, 4), ".000") << line;
+  EXPECT_GE(seconds, 0.0);
+  EXPECT_LT(seconds, 60.0);
+  ASSERT_EQ(used, 9) << line;
+  EXPECT_EQ(line[used - 4], '.') << line;
+  EXPECT_EQ(line.find_first_not_of("0123456789", used - 3), static_cast<std::size_t>(used)) << line;
   EXPECT_EQ(line.substr(used), "  sprite \"ubo1.jpg\" loaded: 32x50\n") << line;
 }
 
