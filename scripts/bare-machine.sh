@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Tries the README's two commands on a bare Debian machine: a minimal root made anew with
 # debootstrap, the checkout cloned into it, `make build` and a first frame under Xvfb, then
-# `make test`, all inside the root. `bare-machine.sh bookworm|trixie [folder]`, as root.
+# `make test`, all inside the root. `bare-machine.sh [--arch=arm64] bookworm|trixie [folder]`,
+# as root. With --arch=arm64 the root is Debian for 64-bit ARM, every program in it run by
+# qemu's user-mode emulator (qemu-user-static, registered with binfmt_misc).
 # The root trusts this machine's local certificate authorities, for apt and npm alike.
 # BARE_KEEP_ROOT=1 tries a root made before again, its clone brought to the checkout's HEAD.
 set -euo pipefail
-release=${1:?"usage: bare-machine.sh bookworm|trixie [folder]"}
+usage="usage: bare-machine.sh [--arch=arm64] bookworm|trixie [folder]"
+arch=$(dpkg --print-architecture 2> /dev/null || echo amd64)
+native=$arch
+case ${1:-} in --arch=*) arch=${1#--arch=}; shift ;; esac
+release=${1:?$usage}
 case $release in bookworm | trixie) ;; *) echo "bare-machine.sh: no such release: $release" >&2; exit 2 ;; esac
-root=${2:-/var/tmp/quillomarsh-bare-$release}
+case $arch in amd64 | arm64) ;; *) echo "bare-machine.sh: no such architecture: $arch ($usage)" >&2; exit 2 ;; esac
+suffix=""
+[ "$arch" = "$native" ] || suffix=-$arch
+root=${2:-/var/tmp/quillomarsh-bare-$release$suffix}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 root=$(realpath -m "$root")
@@ -20,11 +29,21 @@ if [ -e "$root" ] && [ ! -f "$marker" ]; then
 fi
 [ "$(id -u)" -eq 0 ] || { echo "bare-machine.sh: debootstrap and chroot need root" >&2; exit 2; }
 command -v debootstrap > /dev/null || { echo "bare-machine.sh: needs debootstrap (apt-get install debootstrap)" >&2; exit 2; }
+# Another processor's root runs only where the kernel hands its programs to qemu, even inside
+# the root (the F flag: the emulator is opened once, outside it).
+if [ "$arch" != "$native" ]; then
+  case $arch in arm64) binfmt=/proc/sys/fs/binfmt_misc/qemu-aarch64 ;; *) binfmt=/proc/sys/fs/binfmt_misc/qemu-x86_64 ;; esac
+  if ! grep -qx enabled "$binfmt" 2> /dev/null || ! grep -q '^flags: .*F' "$binfmt"; then
+    echo "bare-machine.sh: an $arch root needs qemu-user-static registered with binfmt_misc ($binfmt):" \
+      "apt-get install qemu-user-static binfmt-support, with binfmt_misc mounted" >&2
+    exit 2
+  fi
+fi
 
 log=$root.log
 step=start
 started=$SECONDS
-say() { echo "bare-machine: $release: $*" | tee -a "$log" >&2; }
+say() { echo "bare-machine: $release $arch: $*" | tee -a "$log" >&2; }
 # The binds it makes, by exact path, innermost last.
 binds=(proc sys dev dev/pts dev/shm)
 # Ends whatever still runs inside the root, then undoes its own binds, innermost first.
@@ -72,7 +91,7 @@ make_root() {
   [ ! -f "$marker" ] || rm -rf --one-file-system "$root"
   mkdir -p "$root"
   echo "made by quillomarsh's scripts/bare-machine.sh" > "$marker"
-  debootstrap --variant=minbase --include=git,make,sudo,ca-certificates "$release" "$root" "$mirror"
+  debootstrap --arch="$arch" --variant=minbase --include=git,make,sudo,ca-certificates "$release" "$root" "$mirror"
   cat > "$root/etc/apt/sources.list" << EOF
 deb $mirror $release main
 deb $mirror $release-updates main
@@ -130,7 +149,7 @@ first_frame() {
 }
 
 : > "$log"
-say "a bare $release root in $root, the checkout $checkout"
+say "a bare $release root for $arch in $root, the checkout $checkout"
 if [ "${BARE_KEEP_ROOT:-}" = 1 ] && [ -f "$marker" ] && [ -x "$root/usr/bin/apt-get" ]; then
   say "keeping the root made before"
 else

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The project's scripts refuse what they must, each with a line saying why: the bare-machine
-# script a folder it did not make, setup.sh a list that does not exist and a system without
-# Debian's package tools, check_rpm.sh a machine without rpmlint or rpm, or rpmlint settings it
-# cannot read. Each case works in a folder of its own and leaves nothing behind.
+# script a folder it did not make and an architecture it makes no root for, setup.sh a list that
+# does not exist and a system without Debian's package tools, check_rpm.sh a machine without
+# rpmlint or rpm, or rpmlint settings it cannot read. Each case works in a folder of its own and
+# leaves nothing behind.
 # Usage: check_scripts.sh <source-dir> <build-dir>
 set -euo pipefail
 source=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
@@ -27,6 +28,9 @@ refuses "exists and was not made by bare-machine.sh: refusing to touch it" \
   fail "bare-machine.sh did not refuse a folder of someone's: $(cat "$work/out")"
 [ "$(cat "$work/someones/file" 2> /dev/null)" = kept ] || fail "bare-machine.sh touched a folder of someone's"
 [ ! -e "$work/someones.log" ] || fail "bare-machine.sh wrote a log beside a folder it refused"
+refuses "no such architecture: sparc" "$source/scripts/bare-machine.sh" --arch=sparc bookworm "$work/sparc" ||
+  fail "bare-machine.sh did not refuse an architecture it cannot make: $(cat "$work/out")"
+[ ! -e "$work/sparc" ] && [ ! -e "$work/sparc.log" ] || fail "bare-machine.sh wrote for an architecture it refused"
 
 refuses "no package list named nosuch" "$source/scripts/setup.sh" run nosuch ||
   fail "setup.sh did not name a list that does not exist: $(cat "$work/out")"
