@@ -11,7 +11,7 @@ cd "$root"
 status=0
 fail() { echo "check_docs: $*" >&2; status=1; }
 
-targets=$(grep -oE '^[a-z][a-z-]*:' Makefile | tr -d ':' | sort -u)
+targets=$(grep -oE '^[a-z][a-z0-9-]*:' Makefile | tr -d ':' | sort -u)
 docs=(README.md docs/*.md)
 # The folders .gitignore names by path (no wildcards), without their leading and trailing "/".
 made=$(sed -nE '/^[^#!*?[]+$/ { s|^/||; s|/$||; p }' .gitignore 2> /dev/null || true)
@@ -38,7 +38,7 @@ for doc in "${docs[@]}"; do
   while read -r target; do
     [ -n "$target" ] || continue
     grep -qx -- "$target" <<< "$targets" || fail "$doc names \`make $target\`, which the Makefile has not"
-  done < <(grep -oE '(^|[;&|(] *|^sudo +)make +[a-z][a-z-]*' <<< "$spans" | sed -E 's/.*make +//' | sort -u)
+  done < <(grep -oE '(^|[;&|(] *|^sudo +)make +[a-z][a-z0-9-]*' <<< "$spans" | sed -E 's/.*make +//' | sort -u)
   # Paths of the repository: words that start with one of its folders or are its top files.
   while read -r path; do
     [ -n "$path" ] || continue

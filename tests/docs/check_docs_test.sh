@@ -40,6 +40,7 @@ expect_failure() {
 expect_success fresh-clone ':'
 expect_success names-what-npm-makes 'echo "Then \`tests/web/node_modules/.bin/x\`." >> docs/development.md'
 expect_failure target-gone "sed -i '/^serve: web/,/^\$/d' Makefile" 'names `make serve`, which the Makefile has not'
+expect_failure digit-target-gone "sed -i '/^arm64:/,/^\$/d' Makefile" 'names `make arm64`, which the Makefile has not'
 expect_failure script-gone 'rm scripts/bare-machine.sh' 'names scripts/bare-machine.sh, which is not in the checkout'
 expect_failure link-gone 'rm docs/replay.md' 'links to docs/replay.md, which is not in the checkout'
 expect_failure target-unnamed "sed -i 's/^# Removes every build folder.\$//' Makefile" 'make help gives no line for clean'
