@@ -83,6 +83,33 @@ void Cover(std::uint64_t* row, int from, int to) {
   });
 }
 
+// A creature's rows from firstRow to endRow - 1 against the coverage (`covered`: its first row's
+// word where the sprite starts, `shift` bits in): the bits of those the later sprites cover, and
+// the runs of the others added. Each row's span and runs are one mask across two words, or one
+// where the sprite starts on a word.
+template <bool kTwoWords>
+std::uint64_t CoverCreatureRows(const Sprite565& sprite, std::uint64_t* covered, int firstRow,
+                                int endRow, int shift) {
+  const std::uint64_t* spans = sprite.spanMasks.data();
+  const std::uint64_t* runs = sprite.rowMasks.data();
+  int back = 64 - shift;  // with two words: the bits that pass into the second
+  std::uint64_t rows = 0, bit = std::uint64_t{1} << firstRow;
+  for (int row = firstRow; row < endRow; row++, bit <<= 1, covered += kCoverWords + 1) {
+    std::uint64_t span = spans[row];
+    bool hidden = kTwoWords ? (covered[0] & (span << shift)) == (span << shift) &&
+                                  (covered[1] & (span >> back)) == (span >> back)
+                            : (covered[0] & span) == span;
+    if (hidden) {
+      rows |= bit;
+      continue;
+    }
+    std::uint64_t run = runs[row];
+    covered[0] |= kTwoWords ? run << shift : run;
+    if (kTwoWords) covered[1] |= run >> back;
+  }
+  return rows;
+}
+
 }  // namespace
 
 void FindHiddenRows(const DrawCall* calls, int count, const PixelRect& clip,
@@ -128,20 +155,10 @@ void FindHiddenRows(const DrawCall* calls, int count, const PixelRect& clip,
     if (across && !sprite.rowMasks.empty()) {
       // A creature: each row's span and runs are one mask across at most two words, and its
       // rows' bits one word.
-      int at = call.x1 >> 6, shift = call.x1 & 63;
-      for (int row = firstRow; row < endRow; row++) {
-        std::uint64_t* covered = coverage[call.y1 + row] + at;
-        std::uint64_t mask = sprite.spanMasks[row];
-        std::uint64_t low = mask << shift, high = shift == 0 ? 0 : mask >> (64 - shift);
-        if ((covered[0] & low) == low && (covered[1] & high) == high) {
-          word |= std::uint64_t{1} << row;
-          continue;
-        }
-        mask = sprite.rowMasks[row];
-        covered[0] |= mask << shift;
-        if (shift != 0) covered[1] |= mask >> (64 - shift);
-      }
-      hidden[0] = word;
+      int shift = call.x1 & 63;
+      std::uint64_t* covered = coverage[call.y1 + firstRow] + (call.x1 >> 6);
+      hidden[0] = shift == 0 ? CoverCreatureRows<false>(sprite, covered, firstRow, endRow, 0)
+                             : CoverCreatureRows<true>(sprite, covered, firstRow, endRow, shift);
       continue;
     }
     for (int row = firstRow; row < endRow; row++) {
