@@ -71,26 +71,6 @@ class Weston {
   std::string socket_;
 };
 
-// Where the program's window is inside weston's output: the top left of its green button, the
-// first pixel of the screen.
-struct Place {
-  int x = -1, y = -1;
-};
-
-Place FindScreen(const Screenshot& s, int scale) {
-  int side = 39 * scale;
-  for (int y = 0; y + side < s.height; y++) {
-    for (int x = 0; x + side < s.width; x++) {
-      if (!(s.At(x, y) == kGreen)) continue;
-      bool corner =
-          (x == 0 || !(s.At(x - 1, y) == kGreen)) && (y == 0 || !(s.At(x, y - 1) == kGreen));
-      if (corner && s.At(x + side - 1, y + side - 1) == kGreen && !(s.At(x + side, y) == kGreen))
-        return {x, y};
-    }
-  }
-  return {};
-}
-
 class WaylandTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <png.h>
 #include <pwd.h>
 #include <signal.h>
@@ -22,6 +23,8 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+
+#include "test_sprites.h"
 
 using namespace std::chrono_literals;
 
@@ -74,6 +77,31 @@ bool Screenshot::SavePng(const std::string& path) const {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
+}
+
+Place FindScreen(const Screenshot& s, int scale) {
+  int side = 39 * scale;
+  for (int y = 0; y + side < s.height; y++) {
+    for (int x = 0; x + side < s.width; x++) {
+      if (!(s.At(x, y) == kGreen)) continue;
+      bool corner =
+          (x == 0 || !(s.At(x - 1, y) == kGreen)) && (y == 0 || !(s.At(x, y - 1) == kGreen));
+      if (corner && s.At(x + side - 1, y + side - 1) == kGreen && !(s.At(x + side, y) == kGreen))
+        return {x, y};
+    }
+  }
+  return {};
+}
+
+RunAs UnprivilegedUser() {
+  if (geteuid() != 0) return {geteuid(), getegid()};
+  const passwd* nobody = getpwnam("nobody");
+  return nobody != nullptr ? RunAs{nobody->pw_uid, nobody->pw_gid} : RunAs{65534, 65534};
+}
+
+bool BecomeUser(const RunAs& user) {
+  if (geteuid() == user.uid) return true;
+  return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
 }
 
 namespace {
@@ -241,7 +269,8 @@ bool IsWindowsProgramPath(const std::string& program) {
 ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
                        const std::string& lockDir, const VirtualDisplay& display,
                        const std::vector<std::pair<std::string, std::string>>& environment,
-                       bool closedStreams, const std::vector<std::string>& arguments)
+                       bool closedStreams, const std::vector<std::string>& arguments,
+                       const RunAs* user)
     : workDir_(workDir) {
   const char* emulator = std::getenv("QUILLOMARSH_E2E_EMULATOR");
   std::vector<const char*> words;  // made before the fork: the child only execs
@@ -258,6 +287,8 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& workDir,
   if (pid_ == 0) {
     DieWithParent();
     if (chdir(workDir.c_str()) != 0) _exit(126);
+    if (user != nullptr && !BecomeUser(*user)) _exit(126);
+    DieWithParent();  // a change of user clears it
     setenv("DISPLAY", display.name().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", lockDir.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");

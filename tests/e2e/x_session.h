@@ -34,6 +34,24 @@ struct Screenshot {
 bool Near(Rgb a, Rgb b, int tolerance = 24);
 bool operator==(const Rgb& a, const Rgb& b);
 
+// Where the program's screen is in a picture of a desktop's output: the top left of its green
+// button, the first pixel of the screen, drawn at `scale` device pixels a screen pixel; -1, -1
+// where it is not there.
+struct Place {
+  int x = -1, y = -1;
+};
+Place FindScreen(const Screenshot& s, int scale);
+
+// A user to run as: compositors that refuse root (sway, cage) and their clients run as "nobody"
+// where the tests run as root, else as the tests' own user.
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
+};
+RunAs UnprivilegedUser();
+// Becomes `user` in a child about to exec; false if that cannot be done.
+bool BecomeUser(const RunAs& user);
+
 // An Xvfb server on a free display number, torn down with the object; with a window manager
 // in it when QUILLOMARSH_E2E_WINDOW_MANAGER names one (such as openbox), or when `windowManager`
 // gives the command line of one. Its screen is 1920 x 1200 at `depth` bits.
@@ -76,11 +94,12 @@ class ProgramRun {
   // QUILLOMARSH_E2E_EMULATOR names (qemu-aarch64-static for the arm64 build). Its stdout and stderr
   // go to "output.txt" there, or, with `closedStreams`, it starts with stdin, stdout and stderr
   // closed, as some launchers and services start programs. `arguments` follow the program's name on
-  // its command line.
+  // its command line; it runs as `user` where one is given.
   ProgramRun(const std::string& program, const std::string& workDir, const std::string& lockDir,
              const VirtualDisplay& display,
              const std::vector<std::pair<std::string, std::string>>& environment = {},
-             bool closedStreams = false, const std::vector<std::string>& arguments = {});
+             bool closedStreams = false, const std::vector<std::string>& arguments = {},
+             const RunAs* user = nullptr);
   ~ProgramRun();  // kills the program if it is still running
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
