@@ -671,6 +671,26 @@ TEST_F(FirstFrameTest, TheFirstPictureIsShownWhileTheDisplayIsMeasured) {
   EXPECT_EQ(shown.back(), 0x07E0);
 }
 
+// A first frame the window system does not take (a compositor that has not shown the window) is
+// not said to be shown: the log says so once a put reaches the window, and only once.
+TEST_F(FirstFrameTest, TheFirstFrameIsToldShownOnlyOnceAPutReachesTheWindow) {
+  backend::framesHeld = true;
+  KitDrawRect(0, 0, 640, 480, 0xFFFF, true);
+  KitPresent();
+  KitPresent();
+  EXPECT_GT(backend::shownFrames, 0);
+  EXPECT_FALSE(Logged("first frame shown")) << backend::logFile;
+  backend::framesHeld = false;
+  KitPresent();
+  EXPECT_EQ(shown.back(), 0xFFFF) << "the frame held back was not put again";
+  KitDrawRect(0, 0, 640, 480, 0x07E0, true);
+  KitPresent();
+  std::size_t first = backend::logFile.find("first frame shown");
+  EXPECT_NE(first, std::string::npos) << backend::logFile;
+  EXPECT_EQ(backend::logFile.find("first frame shown", first + 1), std::string::npos)
+      << backend::logFile;
+}
+
 // The clear's black is written late, but whatever is shown or read back is as if it were not.
 using ClearTest = OwnBackBufferTest;
 

@@ -287,6 +287,9 @@ class Sway : public Desktop {
       const std::string& workDir, const std::vector<std::string>& arguments = {},
       std::vector<std::pair<std::string, std::string>> environment = {}) override {
     environment.emplace_back("DISPLAY", "");  // Wayland or nothing
+    // On xdg-shell with sway's own decorations, as SDL 2.28 and later take it: SDL alone then
+    // tells of no focus on a seat without a keyboard.
+    environment.emplace_back("SDL_VIDEO_WAYLAND_PREFER_LIBDECOR", "0");
     return Desktop::Run(workDir, arguments, environment);
   }
 
@@ -334,6 +337,9 @@ class OnX11 : public Desktop {
       why = "the compositor showed no output:\n" + Log();
       return false;
     }
+    // The X pointer comes into the output from outside, as a person's does: the compositor
+    // hears of it from then on.
+    output_->EnterFromOutside(8, 8);
     return true;
   }
   std::unique_ptr<ProgramWindow> output_;
@@ -480,12 +486,25 @@ class WaylandDesktopTest : public ::testing::TestWithParam<Kind> {
     });
   }
 
-  // Starts the program and waits until its first frame is seen in the output.
-  void Start(int scale = 1) {
+  // Whether the screen is seen whole in `s` at `scale`, its field white; `place` says where.
+  bool ScreenSeen(const Screenshot& s, int scale) {
+    place = FindScreen(s, scale);
+    return place.x >= 0 && place.x + 640 * scale <= s.width && place.y + 480 * scale <= s.height &&
+           Near(At(s, 639, 479, scale), kWhite, 8);
+  }
+
+  // Starts the program and waits until its first frame is seen in the output, in one place for a
+  // moment (a kiosk enlarges the window once it has shown it).
+  void Start() {
     program = desktop->Run(workDir);
+    Place before;
+    auto since = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitFor(30s, [&](const Screenshot& s) {
-      place = FindScreen(s, scale);
-      return place.x >= 0 && Near(At(s, 600, 450, scale), kWhite, 8);
+      bool seen = ScreenSeen(s, 1);
+      auto now = std::chrono::steady_clock::now();
+      if (!seen || place.x != before.x || place.y != before.y) since = now;
+      before = place;
+      return seen && now - since >= 500ms;
     })) << "the program's window is not seen in the output";
   }
 
@@ -581,22 +600,17 @@ TEST_P(SwayTest, TheOutputsScaleChangedWhileRunningGivesThePixelsOfAWindowStarte
   auto& sway = static_cast<Sway&>(*desktop);
   ASSERT_TRUE(sway.Command("output HEADLESS-1 scale 2"));
   EXPECT_TRUE(program->WaitForLog("the screen is shown at 2x", 20s)) << program->Log();
-  // Its pixels once it has drawn at 2x, the pointer kept off the window.
-  ASSERT_TRUE(WaitFor(20s, [&](const Screenshot& s) {
-    place = FindScreen(s, 2);
-    return place.x >= 0 && Near(At(s, 639, 479, 2), kWhite, 8);
-  })) << "no screen at 2x after the change";
+  // The floating window keeps its place in logical pixels: centred again it is seen whole.
+  EXPECT_TRUE(sway.Command("'[title=\"Quillomarsh\"]' move position center"));
+  ASSERT_TRUE(WaitFor(20s, [&](const Screenshot& s) { return ScreenSeen(s, 2); }))
+      << "no screen at 2x after the change";
   Screenshot changed = last;
   Place changedPlace = place;
   program.reset();
   // A window started at 2x.
   program = desktop->Run(workDir);
-  ASSERT_TRUE(WaitFor(30s, [&](const Screenshot& s) {
-    place = FindScreen(s, 2);
-    return place.x >= 0 && Near(At(s, 639, 479, 2), kWhite, 8);
-  })) << "no screen at 2x";
-  EXPECT_EQ(place.x, changedPlace.x);
-  EXPECT_EQ(place.y, changedPlace.y);
+  ASSERT_TRUE(WaitFor(30s, [&](const Screenshot& s) { return ScreenSeen(s, 2); }))
+      << "no screen at 2x";
   int differ = 0;
   for (int y = 0; y < 480 * 2; y++) {
     for (int x = 0; x < 640 * 2; x++) {
@@ -627,7 +641,7 @@ TEST_P(CageTest, WithSdlsOwnChoiceOfDecorationsAWindowNeverShownIsToldOf) {
   program = desktop->Run(workDir, {}, {{"SDL_VIDEO_WAYLAND_PREFER_LIBDECOR", "0"}});
   ASSERT_TRUE(program->WaitForLog("sprite", 30s)) << program->Log();
   if (SdlVersion(program->Log()) >= std::make_pair(2, 28)) {
-    EXPECT_TRUE(WaitFor(30s, [&](const Screenshot& s) { return FindScreen(s, 1).x >= 0; }));
+    EXPECT_TRUE(WaitFor(30s, [&](const Screenshot& s) { return ScreenSeen(s, 1); }));
     return;
   }
   std::string told =

@@ -13,6 +13,7 @@ struct CoreBooks {
                         // window, whose put did not reach it yet): it is put whole
   bool showEveryFrame;  // QUILLOMARSH_SHOW_EVERY_FRAME: every frame is drawn and put whole
   bool toldSkipping;    // the log has said that unchanged frames are skipped
+  bool toldShown;       // the log has said that a frame reached the window
   bool unpaced;         // benchmarks and tests: frames as fast as they come
 };
 

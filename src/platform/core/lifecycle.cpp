@@ -35,6 +35,7 @@ void CoreStarted() {
   Books().windowLost = true;
   ForgetWhatIsUnshown();
   Books().toldSkipping = false;
+  Books().toldShown = false;
   core.closed = false;
   core.initialised = true;
 }

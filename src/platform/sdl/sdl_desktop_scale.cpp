@@ -12,7 +12,6 @@
 namespace sdlkit {
 namespace {
 
-constexpr int kLargestScale = 8;
 constexpr double kBaseDpi = 96.0;  // what a desktop at 100 % says
 
 // GDK_SCALE, as GTK desktops set it; 0 if not set or not a whole number from 1 up.

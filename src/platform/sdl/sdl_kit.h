@@ -17,6 +17,7 @@ enum class PutPath { Renderer, WindowSurface, WaylandShm };
 struct State {
   int lockFd = -1;
   bool wayland = false;  // SDL's Wayland backend: the compositor gives focus, scale and pointer
+  bool keyboardless = false;  // on Wayland, no seat has a keyboard (as the log last said)
 
   SDL_Window* window = nullptr;
   PutPath path = PutPath::Renderer;
@@ -32,6 +33,9 @@ struct State {
 
 State& Kit();
 
+// The largest whole scale followed: a desktop's, or a Wayland output's.
+constexpr int kLargestScale = 8;
+
 // The desktop's whole-number scale for a window of this size: GDK_SCALE, else the X server's
 // Xft.dpi over 96, at most what the display can show; 1 on an ordinary desktop. On XWayland,
 // Xft.dpi alone (GDK_SCALE there may be meant for a compositor that enlarges the window itself).
@@ -43,6 +47,34 @@ bool MakeWindowIcon();
 // the window is not on Wayland or has no shared memory), each frame shown, and let go.
 // The window in device pixels, and its output's scale: device pixels per logical pixel.
 void WindowPixels(int& width, int& height, int& scale);
+
+// The kit's own view of the Wayland compositor, on an event queue of its own beside SDL's
+// (sdl_wayland_compositor.cpp): opened once SDL has made the window's surface; false where the
+// window is not on Wayland, and then every question below has SDL's answer or none.
+bool OpenWaylandCompositor();
+void CloseWaylandCompositor();
+// Its queue's events handed to their listeners (buffer releases, seats, outputs, frames shown).
+void DispatchWaylandEvents();
+// Whether a seat's keyboard or an output's scale changed since the kit last asked.
+bool WaylandCompositorChanged();
+// The compositor's shared memory; null where it has none.
+struct wl_shm* WaylandSharedMemory();
+struct wl_event_queue* WaylandQueue();
+// No seat has a keyboard (a touch kiosk): no keyboard focus will ever come.
+bool WaylandKeyboardless();
+// The scale of the output the window is on, as the compositor says it now; `sdlScale` where the
+// kit cannot tell which output that is.
+int WaylandOutputScale(int sdlScale);
+// Whether the compositor has shown a frame of the window (true where the kit cannot know), and
+// whether one committed waits to be: until one is shown, a put goes no further than the first.
+bool WaylandWindowSeen();
+bool WaylandFrameAwaited();
+// Before the commit of a frame: asks to hear when the compositor shows it.
+void WatchForWindowSeen();
+// Says in the log and on stderr, once, that the window has not been shown seconds after its
+// first frame, and why it may not be; an event of its own wakes the kit to look while paused.
+void LookWhetherWindowSeen();
+bool IsLookAgainEvent(const SDL_Event& event);
 
 bool OpenWaylandShm();
 // Puts the window's rectangles (BackendPut's); false where the compositor holds every buffer

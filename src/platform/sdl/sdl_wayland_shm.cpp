@@ -1,7 +1,7 @@
 // The SDL kit's frames on Wayland where no GPU would draw: buffers of the kit's own in shared
 // memory (wl_shm) on the window's surface, converted into by the kit, as the window surface is
 // on X11 (SDL 2.26 has no window surface for Wayland). The kit's events (buffer releases) come on
-// a queue of its own, apart from SDL's.
+// its queue of its own, apart from SDL's (sdl_wayland_compositor.cpp).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -34,26 +34,16 @@ constexpr int kBuffers = 3;
 struct WaylandShm {
   wl_display* display = nullptr;
   wl_surface* surface = nullptr;
-  wl_event_queue* queue = nullptr;
-  wl_registry* registry = nullptr;
-  wl_shm* shm = nullptr;
+  wl_shm* shm = nullptr;  // the compositor's, as the kit's view of it holds it
   int fd = -1;
   void* memory = nullptr;
   std::size_t bytes = 0;
   int width = 0, height = 0;  // of the buffers, in device pixels
+  int scale = 1;              // of the last buffer attached
   ShmBuffer buffers[kBuffers];
 };
 
 WaylandShm wayland;
-
-void NoteGlobal(void*, wl_registry* registry, std::uint32_t name, const char* interface,
-                std::uint32_t) {
-  if (std::strcmp(interface, wl_shm_interface.name) == 0 && wayland.shm == nullptr) {
-    wayland.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-  }
-}
-void ForgetGlobal(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener kRegistryListener = {NoteGlobal, ForgetGlobal};
 
 void Released(void* data, wl_buffer*) {
   static_cast<ShmBuffer*>(data)->busy = false;
@@ -130,13 +120,17 @@ void DamageSurface(const PixelRect& device, int scale) {
 
 }  // namespace
 
-// The window in device pixels, and the output's scale: device pixels per logical pixel, as SDL
-// sizes the window for it.
+// The window in device pixels, and the output's scale: device pixels per logical pixel, as the
+// compositor says it now (SDL 2.26 keeps the scale an output had when the window entered it).
 void WindowPixels(int& width, int& height, int& scale) {
   int logicalWidth = 0, logicalHeight = 0;
   SDL_GetWindowSizeInPixels(Kit().window, &width, &height);
   SDL_GetWindowSize(Kit().window, &logicalWidth, &logicalHeight);
-  scale = logicalWidth > 0 ? std::max(1, width / logicalWidth) : 1;
+  int sdlScale = logicalWidth > 0 ? std::max(1, width / logicalWidth) : 1;
+  scale = WaylandOutputScale(sdlScale);
+  if (scale == sdlScale) return;
+  width = logicalWidth * scale;
+  height = logicalHeight * scale;
 }
 
 bool OpenWaylandShm() {
@@ -148,13 +142,7 @@ bool OpenWaylandShm() {
   }
   wayland.display = info.info.wl.display;
   wayland.surface = info.info.wl.surface;
-  wayland.queue = wl_display_create_queue(wayland.display);
-  auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(wayland.display));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), wayland.queue);
-  wayland.registry = wl_display_get_registry(display);
-  wl_proxy_wrapper_destroy(display);
-  wl_registry_add_listener(wayland.registry, &kRegistryListener, nullptr);
-  wl_display_roundtrip_queue(wayland.display, wayland.queue);
+  wayland.shm = WaylandSharedMemory();
   int width = 0, height = 0, scale = 1;
   WindowPixels(width, height, scale);
   if (wayland.shm == nullptr || !MakeBuffers(width, height)) {
@@ -172,7 +160,10 @@ bool PutWaylandShm(const Format32& convert, const Surface565& back, const Screen
   if (!SizeAsReported(place, width, height)) return false;
   if ((width != wayland.width || height != wayland.height) && !MakeBuffers(width, height))
     return false;
-  wl_display_dispatch_queue_pending(wayland.display, wayland.queue);  // buffers given back
+  DispatchWaylandEvents();  // buffers given back, a frame shown
+  // Until the compositor shows the window, the first frame committed stands alone: a window it
+  // never shows costs no more, and the core is told nothing reached it.
+  if (WaylandFrameAwaited()) return false;
   ShmBuffer* free = nullptr;
   for (ShmBuffer& b : wayland.buffers) {
     if (!b.busy && free == nullptr) free = &b;
@@ -190,6 +181,7 @@ bool PutWaylandShm(const Format32& convert, const Surface565& back, const Screen
   }
   free->whole = false;
   free->behind.count = 0;
+  wayland.scale = scale;
   wl_surface_set_buffer_scale(wayland.surface, scale);
   wl_surface_attach(wayland.surface, free->buffer, 0, 0);
   // The compositor's picture is the last buffer attached, which was up to date then: this put is
@@ -198,23 +190,23 @@ bool PutWaylandShm(const Format32& convert, const Surface565& back, const Screen
     const PixelRect& r = rects.rects[i];
     if (r.width > 0 && r.height > 0) DamageSurface(r, scale);
   }
+  WatchForWindowSeen();
   wl_surface_commit(wayland.surface);
   free->busy = true;
   wl_display_flush(wayland.display);
-  return true;
+  return WaylandWindowSeen();
 }
 
 void CommitWaylandSurface() {
   if (wayland.surface == nullptr) return;
+  // SDL sets the scale it knows, which may be an output's old one, with each configure.
+  if (wayland.width > 0) wl_surface_set_buffer_scale(wayland.surface, wayland.scale);
   wl_surface_commit(wayland.surface);
   wl_display_flush(wayland.display);
 }
 
 void CloseWaylandShm() {
   FreeBuffers();
-  if (wayland.shm != nullptr) wl_shm_destroy(wayland.shm);
-  if (wayland.registry != nullptr) wl_registry_destroy(wayland.registry);
-  if (wayland.queue != nullptr) wl_event_queue_destroy(wayland.queue);
   wayland = WaylandShm{};
 }
 

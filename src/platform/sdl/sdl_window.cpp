@@ -36,6 +36,9 @@ void DestroyWindow() {
   if (kit.screenTexture != nullptr) SDL_DestroyTexture(kit.screenTexture);
   if (kit.renderer != nullptr) SDL_DestroyRenderer(kit.renderer);
   if (kit.window != nullptr) SDL_DestroyWindow(kit.window);
+  // After the window: until its surfaces (SDL's, libdecor's) are gone, the compositor may name
+  // the kit's outputs in their events, and an output let go of would reach them as none.
+  CloseWaylandCompositor();
   kit.back = nullptr;
   kit.screenTexture = nullptr;
   kit.renderer = nullptr;
@@ -105,10 +108,24 @@ bool CreateDrawingSurface(Surface565& back) {
   return ChoosePutPath();
 }
 
+// Whether the Wayland seats have no keyboard, said in the log when that changes: no keyboard
+// focus will come, and the window is active while it is shown.
+bool Keyboardless() {
+  State& kit = Kit();
+  bool keyboardless = kit.wayland && WaylandKeyboardless();
+  if (keyboardless != kit.keyboardless) {
+    Log(keyboardless ? "no keyboard on the seat: the window is active while it is shown"
+                     : "a keyboard on the seat: the window is active while it has its focus");
+  }
+  kit.keyboardless = keyboardless;
+  return keyboardless;
+}
+
 // Shows the window (false where the window manager never does) and asks for the focus where that
 // is the program's to ask, then believes the window system about whether it got it: the focus
-// events that follow decide from then on. Drivers without a window system (the
-// dummy and offscreen ones, on request only) have no focus to give and count as focused.
+// events that follow decide from then on. Drivers without a window system (the dummy and
+// offscreen ones, on request only) have no focus to give and count as focused, and so does a
+// window on a Wayland seat without a keyboard (a touch kiosk's).
 bool ShowAndAskForFocus() {
   State& kit = Kit();
   if (!MapX11Window()) return false;
@@ -117,7 +134,7 @@ bool ShowAndAskForFocus() {
   if (X11MayAskForFocus()) SDL_SetWindowInputFocus(kit.window);
   SDL_PumpEvents();
   Uint32 flags = SDL_GetWindowFlags(kit.window);
-  bool focused = InvisibleDriver() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  bool focused = InvisibleDriver() || (flags & SDL_WINDOW_INPUT_FOCUS) != 0 || Keyboardless();
   CoreWindowEvent(focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
   if ((flags & SDL_WINDOW_MINIMIZED) != 0) CoreWindowEvent(WindowEvent::Minimised);
   return true;
@@ -138,8 +155,14 @@ void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT && WaylandConnectionLost())
     CoreDisplayLost("the connection to the Wayland compositor was closed");
   if (event.type == SDL_QUIT) CoreWindowEvent(WindowEvent::Closed);
+  if (IsLookAgainEvent(event)) LookWhetherWindowSeen();
+  // Without a keyboard, the pointer's focus or a touch makes the window active.
+  if (event.type == SDL_FINGERDOWN && Keyboardless()) CoreWindowEvent(WindowEvent::FocusGained);
   if (event.type != SDL_WINDOWEVENT) return;
   switch (event.window.event) {
+    case SDL_WINDOWEVENT_ENTER:
+      if (Keyboardless()) CoreWindowEvent(WindowEvent::FocusGained);
+      break;
     case SDL_WINDOWEVENT_CLOSE:
       CoreWindowEvent(WindowEvent::Closed);
       break;
@@ -182,24 +205,41 @@ bool SizeAsReported(const ScreenPlace& place, int width, int height) {
   return false;
 }
 
+namespace {
+
+// The window in device pixels and its scale: the output's now where the kit's own buffers take
+// the frames (SDL 2.26 keeps the scale an output had when the window entered it), else SDL's.
+void DevicePixels(int& width, int& height, int& scale) {
+  State& kit = Kit();
+  if (kit.path == PutPath::WaylandShm) {
+    WindowPixels(width, height, scale);
+    return;
+  }
+  int logicalWidth = 0, logicalHeight = 0;
+  SDL_GetWindowSizeInPixels(kit.window, &width, &height);
+  SDL_GetWindowSize(kit.window, &logicalWidth, &logicalHeight);
+  scale = logicalWidth > 0 ? std::max(1, width / logicalWidth) : 1;
+}
+
+}  // namespace
+
 void ReportWindowSize() {
   State& kit = Kit();
-  int width = 0, height = 0;
-  SDL_GetWindowSizeInPixels(kit.window, &width, &height);
+  int width = 0, height = 0, scale = 1;
+  DevicePixels(width, height, scale);
   kit.sizeUnreported = false;
   CoreWindowSized(width, height);
 }
 
 void ReportEventSize(int logicalWidth, int logicalHeight) {
   State& kit = Kit();
-  int width = 0, height = 0, nowWidth = 0, nowHeight = 0;
-  SDL_GetWindowSizeInPixels(kit.window, &width, &height);
+  int width = 0, height = 0, scale = 1, nowWidth = 0, nowHeight = 0;
+  DevicePixels(width, height, scale);
   SDL_GetWindowSize(kit.window, &nowWidth, &nowHeight);
   // The window's size has moved on since the event: its own, at the output's whole scale (a
   // later event reports the size now).
   if ((logicalWidth != nowWidth || logicalHeight != nowHeight) && logicalWidth > 0 &&
       logicalHeight > 0) {
-    int scale = nowWidth > 0 ? std::max(1, width / nowWidth) : 1;
     width = logicalWidth * scale;
     height = logicalHeight * scale;
   }
@@ -217,6 +257,13 @@ void BackendPollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0)
     sdlkit::HandleEvent(event);
+  // An output's new scale gives the window other device pixels; a seat that lost its keyboard
+  // leaves the window active.
+  if (sdlkit::WaylandCompositorChanged()) {
+    sdlkit::ReportWindowSize();
+    if (sdlkit::Keyboardless()) CoreWindowEvent(WindowEvent::FocusGained);
+  }
+  sdlkit::LookWhetherWindowSeen();
 }
 
 bool BackendWaitForEvent() {
@@ -276,6 +323,18 @@ bool BackendOpenWindow(Surface565& back) {
   constexpr const char* kScaleToDisplay = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
   if (SDL_getenv(kScaleToDisplay) == nullptr)
     SDL_SetHintWithPriority(kScaleToDisplay, "0", SDL_HINT_OVERRIDE);
+  // SDL 2.26 answers a compositor that asks for client-side decorations (cage does) by taking
+  // the window's shell surface away to make it again with libdecor, and never makes it: nothing
+  // shows. With libdecor from the start the window shows there as everywhere: libdecor asks for
+  // the compositor's own decorations where it draws them (sway, KDE) and draws its own where it
+  // does not (GNOME, weston, cage). SDL 2.28 and later (and SDL3 under sdl2-compat) make the
+  // surface again. A value the user set for either hint still wins.
+  constexpr const char* kPreferLibdecor = "SDL_VIDEO_WAYLAND_PREFER_LIBDECOR";
+  SDL_version running;
+  SDL_GetVersion(&running);
+  if (running.major == 2 && running.minor < 28 && SDL_getenv(kPreferLibdecor) == nullptr &&
+      SDL_getenv("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR") == nullptr)
+    SDL_SetHint(kPreferLibdecor, "1");
   sdlkit::WatchX11ErrorsBeforeSdl();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     Log("cannot start SDL: %s", SDL_GetError());
@@ -296,7 +355,10 @@ bool BackendOpenWindow(Surface565& back) {
     Log("no display to open the window on");
     return false;
   }
-  if (!sdlkit::CreateWindow() || !sdlkit::CreateDrawingSurface(back)) return false;
+  if (!sdlkit::CreateWindow()) return false;
+  if (Kit().wayland && !sdlkit::OpenWaylandCompositor())
+    Log("the kit cannot follow the Wayland compositor itself: SDL's view alone");
+  if (!sdlkit::CreateDrawingSurface(back)) return false;
   sdlkit::SetIcon();
   return true;
 }

@@ -27,11 +27,14 @@ void ForgetWhatIsUnshown() {
 namespace {
 
 // Puts the rectangles, and keeps the book: what reached the window is what the back buffer holds.
+// The first frame is told shown once one reached a window the window system shows.
 bool Put(KitCore& core, const RectList& rects, bool followDisplay) {
   bool reached = BackendPut(core.back, core.place, rects, followDisplay);
   if (reached) {
     ForgetWhatIsUnshown();
     Books().windowLost = false;
+    if (!Books().toldShown) Log("first frame shown");
+    Books().toldShown = true;
   }
   return reached;
 }
@@ -62,7 +65,6 @@ void PutFirstFrameMeasuringTheDisplay(KitCore& core, const RectList& put) {
   for (int i = 0; i < kPacerProbeFrames; i++) {
     Put(core, put, true);
     putEnds[i] = BackendNow();
-    if (i == 0) Log("first frame shown");
   }
   TellOfRefusedSprites();
   PacerStart(Books().pacer, putEnds);
