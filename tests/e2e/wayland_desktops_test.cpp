@@ -428,6 +428,10 @@ const char* Name(Kind kind) {
   return "";
 }
 
+void PrintTo(Kind kind, std::ostream* out) {
+  *out << Name(kind);
+}
+
 class WaylandDesktopTest : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
