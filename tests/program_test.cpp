@@ -57,6 +57,11 @@ class ProgramTest : public ::testing::Test {
   // given; with its standard streams closed if asked, as some launchers start programs.
   pid_t Start(int uid = -1, const std::string& where = "",
               const std::string& program = PROGRAM_PATH, bool closedStreams = false) {
+    // A program built for another processor runs under the emulator QUILLOMARSH_E2E_EMULATOR
+    // names (the arm64 build's tests under qemu, where the kernel may not hand it arm64
+    // programs by itself).
+    const char* emulator = std::getenv("QUILLOMARSH_E2E_EMULATOR");
+    if (emulator != nullptr && *emulator == '\0') emulator = nullptr;
     pid_t pid = fork();
     if (pid == 0) {
       int errors = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -68,7 +73,11 @@ class ProgramTest : public ::testing::Test {
       }
       if (chdir((where.empty() ? dir : where).c_str()) != 0) _exit(126);
       if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      if (emulator != nullptr) {
+        execlp(emulator, emulator, program.c_str(), static_cast<char*>(nullptr));
+      } else {
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     running.push_back(pid);
