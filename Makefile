@@ -104,8 +104,10 @@ build-tests:
 # program under qemu, the replays and frames compared across them join the normal suite), the
 # normal build (unit, kit, program, soak, end-to-end, install), the web build's tests (the game
 # under Node, the page in Chromium), the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a minute of fuzzing, the tests cross-built for Windows under Wine
-# and those cross-built for arm64 under qemu. On arm64 the Windows and arm64 builds are left out.
+# UndefinedBehaviorSanitizer built with GCC and again built with clang, the fuzzing (the sprite
+# decoder, the replay reader and the game through replay files, built with clang and with GCC),
+# the tests cross-built for Windows under Wine and those cross-built for arm64 under qemu. On
+# arm64 the Windows and arm64 builds are left out.
 test: $(X86_BUILDS) web build-tests
 	cd tests/web && npm ci --no-audit --no-fund
 	ctest --preset default
@@ -113,9 +115,15 @@ test: $(X86_BUILDS) web build-tests
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+	cmake --preset asan-clang
+	cmake --build --preset asan-clang
+	ctest --preset asan-clang
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	ctest --preset fuzz
+	cmake --preset fuzz-gcc
+	cmake --build --preset fuzz-gcc
+	ctest --preset fuzz-gcc
 ifeq ($(MACHINE),x86_64)
 	ctest --preset windows
 	ctest --preset arm64
@@ -157,4 +165,4 @@ format:
 
 # Removes every build folder.
 clean:
-	rm -rf build build-run build-asan build-fuzz build-windows build-arm64 build-web
+	rm -rf build build-run build-asan build-asan-clang build-fuzz build-fuzz-gcc build-windows build-arm64 build-web

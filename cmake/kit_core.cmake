@@ -8,6 +8,7 @@ include(cmake/overlay_face.cmake)
 add_library(kit_core OBJECT
   ${OVERLAY_FACE_SOURCE}
   src/platform/core/command_line.cpp
+  src/platform/core/file_read.cpp
   src/platform/core/input.cpp
   src/platform/core/lifecycle.cpp
   src/platform/core/log.cpp
@@ -27,6 +28,7 @@ add_library(kit_core OBJECT
   src/platform/core/image/sprite_file.cpp
   src/platform/core/image/sprites.cpp
   src/platform/core/replay/picture_hash.cpp
+  src/platform/core/replay/recording_file.cpp
   src/platform/core/replay/replay_file.cpp
   src/platform/core/replay/replay_session.cpp
   src/platform/core/text/message_overlay.cpp
@@ -80,3 +82,10 @@ target_link_libraries(kit_core PUBLIC JPEG::JPEG Freetype::Freetype)
 set_source_files_properties(src/platform/core/draw/convert565.cpp
   src/platform/core/draw/convert565_avx2.cpp src/platform/core/frame/damage.cpp PROPERTIES
   COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang>:-O3>")
+# clang (14) does not give a template's instances their target attribute's instructions either,
+# and has no pragma for it: there the AVX2 rows' file is built for AVX2 whole. Only the builds
+# with the sanitizers use clang; it is called where the processor has AVX2 alone.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  set_source_files_properties(src/platform/core/draw/convert565_avx2.cpp PROPERTIES
+    COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang>:-O3>;$<$<CXX_COMPILER_ID:Clang>:-mavx2>")
+endif()

@@ -34,8 +34,14 @@ add_executable(kit_win32_tests tests/kit_win32_sprite_file_test.cpp)
 target_include_directories(kit_win32_tests PRIVATE tests)
 target_link_libraries(kit_win32_tests PRIVATE kit_win32 gtest_main psapi)
 target_compile_definitions(kit_win32_tests PRIVATE JPEG_CASES_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data/jpeg")
+# The program itself as a process: its exit code at a failed start, its --record.
+add_executable(win32_program_tests tests/win32_program_test.cpp)
+target_link_libraries(win32_program_tests PRIVATE gtest_main)
+target_compile_definitions(win32_program_tests PRIVATE
+  PROGRAM_PATH=L"Z:${RUN_DIR}/quillomarsh.exe")
+add_dependencies(win32_program_tests quillomarsh)
 set(WINE_TEST_ENV "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
-foreach(test game_tests kit_unit_tests kit_win32_tests)
+foreach(test game_tests kit_unit_tests kit_win32_tests win32_program_tests)
   target_link_options(${test} PRIVATE -static)
   add_test(NAME ${test} COMMAND ${test})
   set_tests_properties(${test} PROPERTIES TIMEOUT 600 ENVIRONMENT

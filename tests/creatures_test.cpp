@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -117,6 +118,63 @@ TEST_F(CreaturesTest, CreatureBornBelowTheLandingLineDoesNotFall) {
   EXPECT_EQ(pool[1].y, 440);
   EXPECT_EQ(pool[1].x, 304);
 }
+
+// A creature born where the pointer is at the ends of int (a window system's far corner, a
+// stranger's replay) lives by the same rules, its sums made without overflowing.
+TEST_F(CreaturesTest, GrassBornFarAboveTheScreenFallsAllTheWayAndRoots) {
+  SpawnAt(0, INT32_MIN);
+  for (int f = 0;; f++) {
+    ASSERT_LT(f, 110000) << "still falling";
+    std::int64_t age = f == 0 ? 0 : f - 1;  // the last update was at frame f - 1
+    std::int64_t expected = std::int64_t{INT32_MIN} + age * age / 5;
+    if (pool[0].kind == RootedGrass) {
+      EXPECT_GT(f, 100000);
+      EXPECT_GT(pool[0].y, 400);
+      break;
+    }
+    ASSERT_EQ(pool[0].y, expected) << "at frame " << f;
+    Step(1);
+  }
+}
+
+TEST_F(CreaturesTest, GrassBornFarBelowTheScreenRootsAtOnce) {
+  fake::script.randomValues = {1, 0};
+  SpawnAt(0, INT32_MAX - 10);
+  Step(1);
+  EXPECT_EQ(pool[0].kind, RootedGrass);
+  EXPECT_EQ(pool[0].y, INT32_MAX - 11);  // rising to its stem top
+}
+
+TEST_F(CreaturesTest, AStemAtTheEndOfIntIsDrawnThereNotWrappedRound) {
+  Place(0, RootedGrass, INT32_MAX - 5, 450);
+  DrawCreatures();
+  EXPECT_THAT(fake::CallsStartingWith("KitDrawLine"),
+              ElementsAre("KitDrawLine 2147483647 480 2147483647 450 007f00 1"));
+}
+
+struct DogAtTheEnd {
+  int x;
+  int direction;
+  int expected;
+};
+
+class DogAtTheEndTest : public CreaturesTest, public ::testing::WithParamInterface<DogAtTheEnd> {};
+
+// A dog that walks into the end of int stops there, and turns round as outside the screen.
+TEST_P(DogAtTheEndTest, StopsThereAndTurnsRound) {
+  Creature& dog = Place(0, Dog, GetParam().x, 430);
+  dog.direction = GetParam().direction;
+  fake::script.randomValues = {5};
+  Step(1);
+  EXPECT_EQ(dog.x, GetParam().expected);
+  EXPECT_EQ(dog.direction, -GetParam().direction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DogAtTheEndTest,
+                         ::testing::Values(DogAtTheEnd{INT32_MAX - 2, 1, INT32_MAX},
+                                           DogAtTheEnd{INT32_MIN + 2, -1, INT32_MIN},
+                                           DogAtTheEnd{INT32_MAX - 5, 1, INT32_MAX},
+                                           DogAtTheEnd{INT32_MAX - 6, 1, INT32_MAX - 1}));
 
 TEST_F(CreaturesTest, GrassLivesFiveHundredFramesFromItsStemTopOnABrowningStem) {
   fake::script.randomValues = {1, 460};  // stem top 460: it roots at 470 and rises ten pixels

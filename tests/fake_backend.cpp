@@ -46,6 +46,9 @@ std::function<int()> buttons = [] { return 0; };
 std::vector<std::string> commandLine;
 std::string writtenOut;
 std::map<std::string, std::vector<unsigned char>> files;
+std::set<std::string> notRegular;
+std::vector<std::string> opens;
+std::size_t bytesRead = 0;
 bool recordingOpen = false;
 std::vector<unsigned char> recording;
 std::size_t recordingRoom = SIZE_MAX;
@@ -77,24 +80,51 @@ void BackendWriteOut(const char* text) {
   if (backend::tellOnStderr) std::fprintf(stderr, "%s", text);
 }
 
-bool BackendOpenRecording(const char* path, char* why, std::size_t whySize) {
+namespace {
+
+std::size_t recordingRead = 0;  // where the recording's reads have got to
+
+}  // namespace
+
+FileOpened BackendOpenRecording(const char* path, long long& size, char* why, std::size_t whySize) {
   if (std::string(path).find("/nosuch/") != std::string::npos) {
     std::snprintf(why, whySize, "No such file or directory");
-    return false;
+    return FileOpened::Missing;
   }
-  backend::recording.clear();
+  if (backend::notRegular.count(path) != 0) return FileOpened::NotRegular;
+  // What a file of that name holds is what the recording starts with.
+  auto file = backend::files.find(path);
+  backend::recording = file != backend::files.end() ? file->second : std::vector<unsigned char>{};
+  recordingRead = 0;
+  size = static_cast<long long>(backend::recording.size());
   backend::recordingOpen = true;
-  return true;
+  return FileOpened::Opened;
 }
 
-bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
-                           std::size_t whySize) {
+std::size_t BackendReadRecording(unsigned char* bytes, std::size_t size) {
+  std::size_t n = std::min(size, backend::recording.size() - recordingRead);
+  std::copy_n(backend::recording.begin() + static_cast<long>(recordingRead), n, bytes);
+  recordingRead += n;
+  return n;
+}
+
+// As a disk that fills: what fits of a write goes, then nothing more.
+std::size_t BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
+                                  std::size_t whySize) {
   backend::recordingWrites++;
-  if (backend::recording.size() + size > backend::recordingRoom) {
+  std::size_t room =
+      backend::recordingRoom - std::min(backend::recordingRoom, backend::recording.size());
+  std::size_t n = std::min(size, room);
+  if (n == 0) {
     std::snprintf(why, whySize, "No space left on device");
-    return false;
+    return 0;
   }
-  backend::recording.insert(backend::recording.end(), bytes, bytes + size);
+  backend::recording.insert(backend::recording.end(), bytes, bytes + n);
+  return n;
+}
+
+bool BackendCutRecording(long long size) {
+  backend::recording.resize(static_cast<std::size_t>(size));
   return true;
 }
 
@@ -222,22 +252,36 @@ void BackendReleaseSingleCopy() {
   backend::lockHeld = false;
 }
 
-// A JPEG of the picture backend::spriteFile made, which the core then decodes: at the best
-// quality, with colour at full resolution, so that it decodes to nearly the same pixels. A
-// picture without pixels gets a frame header saying so.
-FileRead BackendReadFile(const char* path, long, std::vector<unsigned char>& bytes, long long&,
-                         char* detail, std::size_t detailSize) {
+namespace {
+
+std::vector<unsigned char> opened;  // the file open to read, and how far it has been read
+std::size_t openedRead = 0;
+bool openedOfFiles = false;  // it is one of backend::files
+
+}  // namespace
+
+// A file of backend::files; else a JPEG of the picture backend::spriteFile made, which the core
+// then decodes: at the best quality, with colour at full resolution, so that it decodes to nearly
+// the same pixels. A picture without pixels gets a frame header saying so.
+FileOpened BackendOpenToRead(const char* path, long long& size, char* detail,
+                             std::size_t detailSize) {
+  backend::opens.push_back(path);
+  openedRead = 0;
+  if (backend::notRegular.count(path) != 0) return FileOpened::NotRegular;
+  openedOfFiles = false;
   if (auto file = backend::files.find(path); file != backend::files.end()) {
-    bytes = file->second;
-    return bytes.empty() ? FileRead::Empty : FileRead::Read;
+    opened = file->second;
+    openedOfFiles = true;
+    size = static_cast<long long>(opened.size());
+    return FileOpened::Opened;
   }
   Rgb565Image picture;
   if (!backend::spriteFile(path, picture)) {
     std::snprintf(detail, detailSize, "No such file or directory");
-    return FileRead::Missing;
+    return FileOpened::Missing;
   }
   int width = std::max(picture.width, 1), height = std::max(picture.height, 1);
-  bytes = MakeJpeg(
+  opened = MakeJpeg(
       width, height, JpegKind::Rgb,
       [&](int x, int y) {
         if (picture.width == 0 || picture.height == 0) return TestRgb{0, 0, 0};
@@ -246,16 +290,30 @@ FileRead BackendReadFile(const char* path, long, std::vector<unsigned char>& byt
                        (p & 31) << 3 | ((p >> 2) & 7)};
       },
       true);
-  for (std::size_t i = 0; i + 8 < bytes.size(); i++) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {  // the frame header: height, then width
-      bytes[i + 5] = static_cast<unsigned char>(picture.height >> 8);
-      bytes[i + 6] = static_cast<unsigned char>(picture.height & 255);
-      bytes[i + 7] = static_cast<unsigned char>(picture.width >> 8);
-      bytes[i + 8] = static_cast<unsigned char>(picture.width & 255);
+  for (std::size_t i = 0; i + 8 < opened.size(); i++) {
+    if (opened[i] == 0xFF && opened[i + 1] == 0xC0) {  // the frame header: height, then width
+      opened[i + 5] = static_cast<unsigned char>(picture.height >> 8);
+      opened[i + 6] = static_cast<unsigned char>(picture.height & 255);
+      opened[i + 7] = static_cast<unsigned char>(picture.width >> 8);
+      opened[i + 8] = static_cast<unsigned char>(picture.width & 255);
       break;
     }
   }
-  return FileRead::Read;
+  size = static_cast<long long>(opened.size());
+  return FileOpened::Opened;
+}
+
+std::size_t BackendReadOpened(unsigned char* bytes, std::size_t size) {
+  std::size_t n = std::min(size, opened.size() - openedRead);
+  std::copy_n(opened.begin() + static_cast<long>(openedRead), n, bytes);
+  openedRead += n;
+  if (openedOfFiles) backend::bytesRead += n;
+  return n;
+}
+
+void BackendCloseOpened() {
+  opened.clear();
+  openedRead = 0;
 }
 
 void BackendExit(int code) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ extern std::vector<std::string> commandLine;
 extern std::string writtenOut;
 // Files of other bytes than sprites (a replay), by path, read before backend::spriteFile.
 extern std::map<std::string, std::vector<unsigned char>> files;
+// Names that are there but are no regular file (a FIFO, a device), the files opened to read, in
+// order, and the bytes read so far of backend::files.
+extern std::set<std::string> notRegular;
+extern std::vector<std::string> opens;
+extern std::size_t bytesRead;
 // The recording: whether one is open, and its bytes so far; a write fails once it would pass
 // `recordingRoom` bytes (the disk is full), leaving what it held.
 extern bool recordingOpen;

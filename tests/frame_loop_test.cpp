@@ -38,15 +38,15 @@ TEST_F(FrameLoopTest, WindowClosedBeforeTheFirstFrameRunsNoFrameAndEndsTheKit) {
           Join({kStartUp, {"KitSetDrawTargetBack"}, kLoadSprites, {"KitPumpMessages", "KitEnd"}})));
 }
 
-TEST_F(FrameLoopTest, FailedKitInitReturnsMinusOneAtOnce) {
+TEST_F(FrameLoopTest, FailedKitInitReturns255AtOnce) {
   fake::script.initResult = -1;
-  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 255);  // not -1: 0xFFFFFFFF on Windows
   EXPECT_THAT(fake::calls, ElementsAreArray(kStartUp));
 }
 
-TEST_F(FrameLoopTest, FailedDrawTargetReturnsMinusOneWithoutEndingTheKit) {
+TEST_F(FrameLoopTest, FailedDrawTargetReturns255WithoutEndingTheKit) {
   fake::script.drawTargetResult = 1;
-  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 255);  // not -1: 0xFFFFFFFF on Windows
   EXPECT_THAT(fake::calls, ElementsAreArray(Join({kStartUp, {"KitSetDrawTargetBack"}})));
 }
 
@@ -156,6 +156,19 @@ TEST_F(FrameLoopTest, PointerSpriteFollowsAnUnclampedPointerOffTheWindow) {
   fake::script.pointer = [](int) { return KitPointer{-20, 700}; };
   RunFramesFor(1);
   EXPECT_EQ(fake::CallsStartingWith("KitDrawSprite")[0], "KitDrawSprite -168 555 14 1");
+}
+
+// At the ends of int the sprite is held there rather than wrapped round onto the other side.
+TEST_F(FrameLoopTest, PointerSpriteAtTheEndsOfIntIsHeldThere) {
+  for (const auto& [pointer, drawn] : std::vector<std::pair<KitPointer, std::string>>{
+           {{INT32_MIN, 0}, "KitDrawSprite -2147483648 -145 14 1"},
+           {{INT32_MAX, INT32_MIN + 100}, "KitDrawSprite 2147483499 -2147483648 14 1"}}) {
+    ResetProgramState();
+    fake::Reset();
+    fake::script.pointer = [pointer = pointer](int) { return pointer; };
+    RunFramesFor(1);
+    EXPECT_EQ(fake::CallsStartingWith("KitDrawSprite")[0], drawn);
+  }
 }
 
 TEST_F(FrameLoopTest, MessagesAreClearedAtTheStartOfEveryFrame) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,12 +57,19 @@ class ProgramTest : public ::testing::Test {
   // Starts the program in `where` (the test's directory unless given), as user `uid` if one is
   // given; with its standard streams closed if asked, as some launchers start programs.
   pid_t Start(int uid = -1, const std::string& where = "",
-              const std::string& program = PROGRAM_PATH, bool closedStreams = false) {
+              const std::string& program = PROGRAM_PATH, bool closedStreams = false,
+              const std::vector<std::string>& words = {}) {
     // A program built for another processor runs under the emulator QUILLOMARSH_E2E_EMULATOR
     // names (the arm64 build's tests under qemu, where the kernel may not hand it arm64
     // programs by itself).
     const char* emulator = std::getenv("QUILLOMARSH_E2E_EMULATOR");
     if (emulator != nullptr && *emulator == '\0') emulator = nullptr;
+    std::vector<char*> argv;
+    if (emulator != nullptr) argv.push_back(const_cast<char*>(emulator));
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& word : words)
+      argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
       int errors = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -74,9 +82,9 @@ class ProgramTest : public ::testing::Test {
       if (chdir((where.empty() ? dir : where).c_str()) != 0) _exit(126);
       if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
       if (emulator != nullptr) {
-        execlp(emulator, emulator, program.c_str(), static_cast<char*>(nullptr));
+        execvp(emulator, argv.data());
       } else {
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
       }
       _exit(127);
     }
@@ -313,6 +321,41 @@ TEST_P(ReadOnlyDirectoryTest, RunsWithItsLogInTheUsersStateFolderOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(StateFolder, ReadOnlyDirectoryTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Given" : "NoneToBeHad"; });
+
+// --record never empties what it was not made for, nor waits on what is no file: a sprite given
+// by mistake is left whole, a FIFO is refused at once (not held open with the single-copy lock,
+// so the next start runs), and a replay made before is recorded over.
+TEST_F(ProgramTest, RecordRefusesASpriteAndAFifoAtOnceAndRecordsOverAReplay) {
+  CopySprites();
+  std::string sprite = ReadFile(dir + "/ubo1.jpg");
+  ASSERT_GT(sprite.size(), 100u);
+  auto record = [&](const std::string& file) {
+    return WaitForExit(Start(-1, "", PROGRAM_PATH, false, {"--record", file}), 10s);
+  };
+  EXPECT_EQ(record("ubo1.jpg"), 255);
+  EXPECT_EQ(ReadFile(dir + "/ubo1.jpg"), sprite) << "the sprite is left whole";
+  EXPECT_NE(Errors().find("cannot record to ubo1.jpg: it holds " + std::to_string(sprite.size()) +
+                          " bytes and is not a replay, so it is left as it is (delete it to "
+                          "record there)"),
+            std::string::npos)
+      << Errors();
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  for (int attempt = 0; attempt < 2; attempt++) {
+    EXPECT_EQ(record("pipe"), 255) << "attempt " << attempt;
+  }
+  EXPECT_NE(Errors().find("cannot record to pipe: not a regular file"), std::string::npos)
+      << Errors();
+  EXPECT_EQ(Errors().find("already running"), std::string::npos) << Errors();
+  // A replay there is recorded over: the window closes at SIGTERM, the file a whole session.
+  std::ofstream(dir + "/old.qmr", std::ios::binary) << "QMREPLAY and the rest of an old one";
+  pid_t pid = Start(-1, "", PROGRAM_PATH, false, {"--record", "old.qmr"});
+  ASSERT_TRUE(LogReaches("first frame shown")) << Errors();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(pid), 0);
+  std::string recorded = ReadFile(dir + "/old.qmr");
+  EXPECT_EQ(recorded.rfind("QMREPLAY\x01", 0), 0u);
+  EXPECT_EQ(recorded.find("the rest of an old one"), std::string::npos);
+}
 
 // A start that fails says why in the log and, in one line naming the program, on stderr.
 TEST_F(ProgramTest, FailedStartExitsWithMinusOneAndSaysWhyOnStderr) {

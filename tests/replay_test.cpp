@@ -233,8 +233,79 @@ TEST_F(ReplayTest, ASessionCutShortKeepsItsWholeBlocksAndPlaysThem) {
   EXPECT_TRUE(Told("replay: all " + std::to_string(frames.size()) + " frames matched"));
 }
 
+// The line says how many frames the file keeps, and it keeps that many: its whole blocks.
+TEST_F(ReplayTest, ARecordingCutShortByAFullDiskSaysHowManyFramesItKeeps) {
+  for (std::size_t room : {std::size_t{2500}, std::size_t{300}, std::size_t{60}}) {
+    backend::recordingRoom = room;
+    backend::toldUser.clear();
+    std::vector<unsigned char> file = Record();
+    std::size_t kept = file.size() < 60 ? 0 : Frames(file).size();
+    EXPECT_TRUE(Told("(it keeps its first " + std::to_string(kept) + " frames)"))
+        << room << " bytes of room: " << backend::logFile;
+  }
+}
+
+// --record looks before it writes: what is there already is emptied only where it is a replay
+// (or empty); any other file is left as it was, a FIFO or a device is never opened to wait on.
+TEST_F(ReplayTest, ARecordingIsMadeOverAReplayOrNothingAndRefusedOverAnythingElse) {
+  std::vector<unsigned char> earlier = Record();
+  std::vector<unsigned char> sprite(earlier.begin() + 3, earlier.end());  // not a replay
+  struct Case {
+    std::vector<unsigned char> there;  // what the file holds before
+    bool notRegular;
+    const char* refused;  // "" where it records
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, false, ""},
+           {earlier, false, ""},
+           {sprite, false, "is not a replay, so it is left as it is (delete it to record there)"},
+           {{'Q', 'M', 'R'},
+            false,
+            "cannot record to session.qmr: it holds 3 bytes and is not a replay, so it is left "
+            "as it is (delete it to record there)"},
+           {{}, true, "cannot record to session.qmr: not a regular file"}}) {
+    backend::files.clear();
+    backend::notRegular.clear();
+    backend::toldUser.clear();
+    backend::files["session.qmr"] = c.there;
+    if (c.notRegular) backend::notRegular.insert("session.qmr");
+    int code = Run({"--record", "session.qmr"});
+    if (*c.refused == '\0') {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(Frames(backend::recording).size(), std::size_t{kRecordedFrames})
+          << "the session, recorded afresh";
+    } else {
+      EXPECT_EQ(code, 255);
+      EXPECT_TRUE(Told(c.refused)) << backend::logFile;
+      EXPECT_TRUE(c.notRegular || Told("it holds " + std::to_string(c.there.size()) + " bytes"));
+      EXPECT_FALSE(backend::windowOpen);
+      EXPECT_EQ(backend::recordingWrites, 0);
+      if (!c.notRegular) {
+        EXPECT_EQ(backend::recording, c.there) << "left as it was";
+      }
+    }
+    backend::recordingWrites = 0;
+  }
+  backend::notRegular.clear();
+}
+
+// A file of another kind is refused on its first bytes, however large: the rest is never read.
+TEST_F(ReplayTest, AFileThatIsNoReplayIsRefusedOnItsFirstBytesAlone) {
+  backend::files["session.qmr"] = std::vector<unsigned char>(8 << 20, 'x');
+  backend::bytesRead = 0;
+  EXPECT_EQ(Run({"--replay", "session.qmr"}), 255);
+  EXPECT_TRUE(Told("cannot replay session.qmr: not a replay file"));
+  EXPECT_EQ(backend::bytesRead, 8u);
+  // A replay is read once, whole.
+  backend::files.clear();
+  std::vector<unsigned char> file = Record();
+  backend::bytesRead = 0;
+  EXPECT_EQ(Replay(file), 0);
+  EXPECT_EQ(backend::bytesRead, file.size());
+}
+
 TEST_F(ReplayTest, ARecordingThatCannotBeMadeStopsTheStart) {
-  EXPECT_EQ(Run({"--record", "/nosuch/session.qmr"}), -1);
+  EXPECT_EQ(Run({"--record", "/nosuch/session.qmr"}), 255);
   EXPECT_TRUE(Told("cannot record to /nosuch/session.qmr: No such file or directory"));
   EXPECT_FALSE(backend::windowOpen);
 }
@@ -245,7 +316,7 @@ TEST_F(ReplayTest, AFileThatCannotBePlayedStopsTheStartWithItsReason) {
            {Encode(StartOf(Record()), {}, true), "it holds no frames"}}) {
     backend::files["session.qmr"] = bytes;
     backend::toldUser.clear();
-    EXPECT_EQ(Run({"--replay", "session.qmr"}), -1);
+    EXPECT_EQ(Run({"--replay", "session.qmr"}), 255);
     EXPECT_TRUE(Told("Quillomarsh: cannot replay session.qmr: " + why)) << backend::logFile;
     EXPECT_NE(backend::logFile.find("cannot replay session.qmr: " + why), std::string::npos);
     EXPECT_FALSE(backend::windowOpen);
@@ -261,7 +332,7 @@ class CommandLineTest : public ReplayTest, public ::testing::WithParamInterface<
 
 // A command line the program cannot take ends it before any window, with a usage line.
 TEST_P(CommandLineTest, IsRefusedBeforeAnyWindowWithAUsageLine) {
-  EXPECT_EQ(Run(GetParam().words), -1);
+  EXPECT_EQ(Run(GetParam().words), 255);
   EXPECT_FALSE(backend::windowOpen);
   ASSERT_EQ(backend::toldUser.size(), 2u);
   EXPECT_EQ(backend::toldUser[0], std::string("quillomarsh: ") + GetParam().says);
@@ -277,6 +348,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{{"--record", "a", "--replay", "b"},
                                       "--record and --replay go alone: --replay"},
                       CommandLineCase{{"--fast"}, "--fast goes with --replay"},
+                      CommandLineCase{{"--record", "--fast"},
+                                      "--record's FILE --fast starts with '-': for a file of "
+                                      "that name, write ./--fast"},
+                      CommandLineCase{{"--replay", "--help"},
+                                      "--replay's FILE --help starts with '-': for a file of "
+                                      "that name, write ./--help"},
+                      CommandLineCase{{"--replay", "-", "--fast"},
+                                      "--replay's FILE - starts with '-': for a file of that "
+                                      "name, write ./-"},
                       CommandLineCase{{"--replay", std::string(1024, 'a')},
                                       "--replay's FILE is longer than the 1023 bytes the "
                                       "program takes"}));

@@ -2,6 +2,7 @@
 #include "app/frame_loop.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/app_state.h"
 #include "creatures/creature.h"
@@ -50,7 +51,8 @@ bool RunFrame() {
   KitClearMessages();
   KitDrawRect(0, 0, kScreenWidth, kScreenHeight, KitMakeColor(255, 255, 255), true);
   ReadPointer();
-  KitDrawSprite(pointerX - kCursorHotX, pointerY - kCursorHotY, ChooseCursorSprite(), true);
+  KitDrawSprite(HeldInInt32(std::int64_t{pointerX} - kCursorHotX),
+                HeldInInt32(std::int64_t{pointerY} - kCursorHotY), ChooseCursorSprite(), true);
   if (ButtonHeld(kButtonLeft)) SpawnCreature();
   UpdateCreatures();
   if (ButtonHeld(kButtonRight)) RemoveLastCreature();
@@ -76,8 +78,8 @@ extern "C" int WinMain(void*, void*, char*, int) {
   KitSetAlwaysRun(false);
   KitSetWindowTitle(kWindowTitle);
   KitSetScreenMode(kScreenWidth, kScreenHeight, kScreenBits, kRefreshHz);
-  if (KitInit() == -1) return -1;
-  if (KitSetDrawTargetBack() != 0) return -1;  // the kit is left as it is on this path
+  if (KitInit() == -1) return kExitFailedStart;
+  if (KitSetDrawTargetBack() != 0) return kExitFailedStart;  // the kit is left as it is here
   RunFrames();
   KitEnd();
   return 0;

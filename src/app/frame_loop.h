@@ -4,8 +4,8 @@
 #include "platform/kit.h"
 
 // The program's entry: sets the kit up, runs the frames, shuts the kit down. 0 after a normal
-// run, -1 when start-up fails. The process entry calls it: Windows' C runtime, or on other
-// systems the kit's main.
+// run, kExitFailedStart (255) when start-up fails. The process entry calls it: Windows' C
+// runtime, or on other systems the kit's main.
 extern "C" int WinMain(void* instance, void* previousInstance, char* commandLine, int showState);
 
 // Loads the sprites and runs one frame per presented picture until the window is closed.

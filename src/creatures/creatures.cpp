@@ -65,10 +65,10 @@ int LowestFreeSlot() {
 }
 
 bool Airborne(const Creature& creature) {
-  return creature.y + kCreatureHeight <= kScreenHeight;
+  return std::int64_t{creature.y} + kCreatureHeight <= kScreenHeight;
 }
 bool Grounded(const Creature& creature) {
-  return creature.y + kCreatureHeight >= kScreenHeight;
+  return std::int64_t{creature.y} + kCreatureHeight >= kScreenHeight;
 }
 
 // Falls from startY by (frames since birth)^2 / 5, rounded down; grass that has landed roots.
@@ -76,8 +76,10 @@ void Fall(int slot, double frame) {
   Creature& creature = pool[slot];
   if (creature.kind != FallingGrass && creature.kind != Dog) return;
   if (Airborne(creature)) {
+    // In 64 bits: a creature born far above the screen falls far (frames stay below 2^32).
     double frames = frame - creature.birthFrame;
-    creature.y = creature.startY - static_cast<std::int32_t>(frames * frames / -5.0);
+    auto drop = static_cast<std::int64_t>(frames * frames / -5.0);
+    creature.y = HeldInInt32(std::int64_t{creature.startY} - drop);
   } else if (creature.kind == FallingGrass) {
     creature.kind = RootedGrass;
     AddRootedGrass(slot);
@@ -117,7 +119,7 @@ int GrassWithinReach(std::int32_t x) {
 void WalkAndBite(int slot) {
   Creature& dog = pool[slot];
   if (dog.kind != Dog) return;
-  dog.x += KitRandom(kLongestDogStep) * dog.direction;
+  dog.x = HeldInInt32(std::int64_t{dog.x} + KitRandom(kLongestDogStep) * dog.direction);
   if (dog.x < 0 || dog.x >= kScreenWidth) dog.direction = -dog.direction;
   if (!Grounded(dog)) return;
   int grass = GrassWithinReach(dog.x);
@@ -175,7 +177,7 @@ void DrawCreatures() {
   for (int i = 0, end = FindLiveEnd(); i < end; i++) {
     const Creature& creature = pool[i];
     if (creature.kind == RootedGrass) {
-      int stemX = creature.x + kStemOffsetX;
+      int stemX = HeldInInt32(std::int64_t{creature.x} + kStemOffsetX);
       KitDrawLine(stemX, kScreenHeight, stemX, creature.y, creature.stemColor, 1);
     }
     if (creature.kind != Empty) KitDrawSprite(creature.x, creature.y, creature.sprite, true);

@@ -22,9 +22,12 @@ constexpr int kButtonRight = 2;
 constexpr int kButtonMiddle = 4;
 
 struct KitPointer {
-  int x;  // client-area pixels, may be negative or beyond the screen
+  int x;  // client-area pixels, may be negative or beyond the screen, within kPointerReach
   int y;
 };
+// No pointer read is further than this from 0 on either axis: the kits' reads are held within it
+// (a window system's coordinates, even enlarged, stay far inside), and so is every replay's.
+constexpr int kPointerReach = 1 << 20;
 
 // --- Set-up, before KitInit -------------------------------------------------------------------
 

@@ -17,6 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t frames = 0;
   while (ReplayNextFrame(reader, frame)) {
     if (frame.readCount < 0 || frame.readCount > kReplayMaxReads) __builtin_trap();
+    // Every read is one a kit could have made.
+    for (int i = 0; i < frame.readCount; i++) {
+      const ReplayRead& read = frame.reads[i];
+      if (read.pointer ? read.x < -kPointerReach || read.x > kPointerReach ||
+                             read.y < -kPointerReach || read.y > kPointerReach
+                       : read.buttons < 0 || read.buttons > kReplayMaxButtons)
+        __builtin_trap();
+    }
     frames++;
   }
   if (frames != reader.frames) __builtin_trap();

@@ -336,7 +336,7 @@ test('a second tab of the page refuses to run and says so, while the first runs 
   const first = await openGame(url);
   const second = await first.context().newPage();
   await second.goto(url);
-  await waitFor(second, () => document.documentElement.dataset.exit === '-1');
+  await waitFor(second, () => document.documentElement.dataset.exit === '255');
   assert.match(await second.locator('#note').innerText(), /already running/);
   assert.equal(await second.evaluate(() => Quillomarsh.log()), '', 'the refused tab kept no log');
   await first.bringToFront();
@@ -513,7 +513,7 @@ test('a first visit downloads each file once, and the offline copy is of this bu
   open.push(() => second.close());
   const other = await second.newPage();
   await other.goto(url + '?replay=nosuch.qmr');
-  await waitFor(other, () => document.documentElement.dataset.exit === '-1');
+  await waitFor(other, () => document.documentElement.dataset.exit === '255');
   const sprite = join(folder, 'ubo2.jpg');
   const original = await readFile(sprite);
   await writeFile(sprite, Buffer.concat([original, Buffer.from('changed')]));
@@ -627,14 +627,108 @@ test('Play replay… plays the file it is given', async () => {
   assert.match(await verdict(page), /replay: all \d+ frames matched/);
 });
 
+// A replay file of `frames` frames (docs/replay.md), each reading the pointer a step on and the
+// buttons `buttonReads` times, with pictures no frame will match: the reader takes it whole, and
+// the verdict names its first frame.
+function replayFile(frames, buttonReads) {
+  const bytes = [];
+  const little = (value, count) => { for (let i = 0; i < count; i++) bytes.push(Number((BigInt(value) >> BigInt(8 * i)) & 255n)); };
+  const check = (from) => {
+    let hash = 0xcbf29ce484222325n;
+    for (let i = from; i < bytes.length; i++) hash = ((hash ^ BigInt(bytes[i])) * 0x100000001b3n) & 0xffffffffffffffffn;
+    return hash;
+  };
+  for (const c of 'QMREPLAY') bytes.push(c.charCodeAt(0));
+  little(1, 2); little(640, 2); little(480, 2); little(12345, 8);
+  bytes.push(5, ...[...'1.0.0'].map((c) => c.charCodeAt(0)), 0);
+  little(check(0), 8);
+  for (let f = 0; f < frames; f += 60) {
+    const block = bytes.length, count = Math.min(60, frames - f);
+    bytes.push(0x46, count, 0, 0, 0, 0);
+    for (let i = 0; i < count; i++) {
+      bytes.push(0x11, (f + i) % 2 ? 2 : 4, 1);  // a step of +1 or +2 right, -1 down
+      for (let b = 0; b < buttonReads; b++) bytes.push((f + i + b) % 3);
+      bytes.push(0x30);
+      little(f + i + 1, 8);
+    }
+    const length = bytes.length - block - 6;
+    for (let i = 0; i < 4; i++) bytes[block + 2 + i] = (length >> (8 * i)) & 255;
+    // The block's check over its bytes, from its F.
+    let hash = 0xcbf29ce484222325n;
+    for (let i = block; i < bytes.length; i++) hash = ((hash ^ BigInt(bytes[i])) * 0x100000001b3n) & 0xffffffffffffffffn;
+    little(hash, 8);
+  }
+  const end = bytes.length;
+  bytes.push(0x45); little(frames, 8); little(check(end), 8);
+  return Buffer.from(bytes);
+}
+
+// Play replay… hands the file to the page it starts again as through IndexedDB, which takes an
+// hour's session whole: 216000 frames in more than the 3.75 MiB the tab's session storage took.
+test('Play replay… plays an hour-long session', async () => {
+  const { url, folder } = await serveSite();
+  const file = replayFile(216000, 8);
+  assert.ok(file.length > 4 * 1024 * 1024, `${file.length} bytes`);
+  await writeFile(join(folder, 'hour.qmr'), file);
+  const page = await openGame(url);
+  await page.locator('#replay-file').setInputFiles(join(folder, 'hour.qmr'));
+  await page.waitForURL(/replay=hour\.qmr/);
+  assert.match(await verdict(page), /replay: frame 1 of 216000 differs from the recording/, await log(page));
+  assert.match(await log(page), /replaying hour\.qmr: 216000 frames recorded by Quillomarsh 1\.0\.0/);
+});
+
 test('a file the page cannot replay says why on the page', async () => {
   const url = await startSite(async (site) => { await writeFile(join(site, 'notes.qmr'), 'not a replay'); });
-  for (const [name, why] of [['nosuch.qmr', 'No such file or directory'], ['notes.qmr', 'not a replay file'],
-                             ['https://example.com/x.qmr', "only a file of the page's own site"]]) {
+  for (const [name, why] of [['nosuch.qmr', 'cannot open: No such file or directory'], ['notes.qmr', 'not a replay file'],
+                             ['https://example.com/x.qmr', "cannot open: only a file of the page's own site"]]) {
     const page = await openReplay(url + '?replay=' + encodeURIComponent(name));
     assert.ok((await verdict(page)).includes(`cannot replay ${name}: ${why}`), await log(page));
-    await waitFor(page, () => document.documentElement.dataset.exit === '-1');
+    await waitFor(page, () => document.documentElement.dataset.exit === '255');
     assert.ok((await page.locator('#note').innerText()).includes(`cannot replay ${name}: ${why}`));
+    await page.context().close();
+  }
+});
+
+// A name that resolves, as fetch resolves it, to another site or to no site at all is refused
+// before anything is fetched: each a way a name can look like a path and not be one. A path of
+// the page's own site still plays.
+test('a ?replay= name of another site is refused, however it is written', async () => {
+  const url = await startSite();
+  const kRefused = "only a file of the page's own site can be read";
+  const cases = [
+    ['https://evil.example/x.qmr', 'an address'],
+    ['HTTPS://evil.example/x.qmr', 'an address in capitals'],
+    ['//evil.example/x.qmr', 'a path of another host'],
+    ['%5C%5Cevil.example/x.qmr', 'two backslashes'],
+    ['/%5Cevil.example/x.qmr', 'a slash and a backslash'],
+    ['%20//evil.example/x.qmr', 'a space before two slashes'],
+    ['%09//evil.example/x.qmr', 'a tab before two slashes'],
+    ['%0A//evil.example/x.qmr', 'a line break before two slashes'],
+    ['/%09/evil.example/x.qmr', 'a tab between two slashes'],
+    ['%20data:,x', 'a data: address after a space'],
+    ['blob:' + url + 'x', 'a blob: address'],
+    ['javascript:alert(1)', 'a javascript: address'],
+  ];
+  for (const [raw, what] of cases) {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
+    open.push(() => context.close());
+    const elsewhere = [];
+    context.on('request', (request) => {
+      if (!request.url().startsWith(url)) elsewhere.push(request.url());
+    });
+    const page = await context.newPage();
+    await page.goto(url + '?replay=' + raw + '&fast');
+    const line = await verdict(page);
+    assert.ok(line.includes('cannot replay ') && line.endsWith(kRefused), `${what} (${raw}): ${line}`);
+    await waitFor(page, () => document.documentElement.dataset.exit === '255');
+    assert.deepEqual(elsewhere, [], `${what} (${raw}) fetched from elsewhere`);
+    await context.close();
+  }
+  // Paths of the page's own site, however written, are fetched there: here a file that is not
+  // there, so the server's answer is what is told.
+  for (const raw of ['nosuch.qmr', './nosuch.qmr', '/nosuch.qmr', encodeURIComponent(url + 'nosuch.qmr')]) {
+    const page = await openReplay(url + '?replay=' + raw);
+    assert.ok((await verdict(page)).endsWith('No such file or directory'), raw);
     await page.context().close();
   }
 });

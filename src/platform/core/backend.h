@@ -12,6 +12,7 @@
 #include "platform/core/draw/convert565.h"
 #include "platform/core/draw/pixel_rect.h"
 #include "platform/core/draw/raster565.h"
+#include "platform/core/file_read.h"
 #include "platform/core/image/sprite_file.h"
 #include "platform/kit.h"
 
@@ -138,10 +139,15 @@ bool BackendInstalledDataFolder(char* folder, std::size_t size);
 // looked at.
 bool BackendIsCurrentDirectory(const char* folder);
 
-// Sprite files and replays: reads the whole of a regular file of at most maxBytes, which the core
-// decodes.
-FileRead BackendReadFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
-                         long long& size, char* detail, std::size_t detailSize);
+// Sprite files and replays, which the core reads whole (file_read.h) and decodes. Opens `path` to
+// read without waiting on it (a FIFO, a device), and says whether it is a regular file and its
+// size; nothing stays open unless it is Opened. One file is open to read at a time:
+// BackendReadOpened reads on from where it was, into `bytes`, at most `size` of them (how many, 0
+// at its end or on a fault), and BackendCloseOpened closes it.
+FileOpened BackendOpenToRead(const char* path, long long& size, char* detail,
+                             std::size_t detailSize);
+std::size_t BackendReadOpened(unsigned char* bytes, std::size_t size);
+void BackendCloseOpened();
 
 // The words the program was started with, after its own name, as UTF-8 (the page makes them of
 // its address).
@@ -149,13 +155,20 @@ void BackendCommandLine(int& count, const char* const*& words);
 // Writes text to the standard output, as --help and --version answer: where there is none (a
 // Windows program started from the desktop), nowhere.
 void BackendWriteOut(const char* text);
-// The file a session is recorded to (--record): made anew at `path`, or false with why in the
-// system's words. BackendWriteRecording appends the bytes and hands them to the system, so that
-// they outlive the process; false with why if they did not all go. The page keeps the recording
-// in its own memory, for its Save replay button.
-bool BackendOpenRecording(const char* path, char* why, std::size_t whySize);
-bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
-                           std::size_t whySize);
+// The file a session is recorded to (--record), which the core checks, empties and writes
+// (replay/recording_file.h). BackendOpenRecording opens `path` to read and write, made where
+// nothing has that name, neither emptied nor waited on (a FIFO, a device), at its start, and
+// says whether it is a regular file and its size; nothing stays open unless it is Opened.
+// BackendReadRecording reads on, at most `size` bytes (how many; 0 at its end or on a fault).
+// BackendWriteRecording writes on, handing the bytes to the system so that they outlive the
+// process: how many went (some, where the system took only some), or 0 with why in the system's
+// words. BackendCutRecording makes the file end at `size` bytes, written on from there. The page
+// keeps the recording in its own memory, for its Save replay button.
+FileOpened BackendOpenRecording(const char* path, long long& size, char* why, std::size_t whySize);
+std::size_t BackendReadRecording(unsigned char* bytes, std::size_t size);
+std::size_t BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
+                                  std::size_t whySize);
+bool BackendCutRecording(long long size);
 void BackendCloseRecording();
 
 // Ends the program with `code` (1: a replay that differed), once KitEnd has released everything:

@@ -44,6 +44,10 @@ StartChoice ReadCommandLine() {
   BackendCommandLine(count, words);
   for (int i = 0; i < count; i++) {
     const char* word = words[i];
+    if (std::strcmp(word, "--record") == 0 || std::strcmp(word, "--replay") == 0) {
+      i++;  // its FILE, whatever it says, is not an option
+      continue;
+    }
     if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
       BackendWriteOut(kHelp);
       return StartChoice::Done;
@@ -65,6 +69,14 @@ StartChoice ReadCommandLine() {
       }
       if (i + 1 == count || words[i + 1][0] == '\0') {
         Refuse(word, " needs a FILE");
+        return StartChoice::Refused;
+      }
+      if (words[i + 1][0] == '-') {  // an option where FILE was due, never a file named so
+        char line[1100];
+        std::snprintf(line, sizeof line,
+                      "%s's FILE %.500s starts with '-': for a file of that name, write ./%.500s",
+                      word, words[i + 1], words[i + 1]);
+        Refuse(line, "");
         return StartChoice::Refused;
       }
       if (std::strlen(words[i + 1]) >= sizeof options.path) {  // never a file of another name

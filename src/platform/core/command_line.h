@@ -13,7 +13,7 @@ struct StartOptions {
 enum class StartChoice {
   Run,      // start the program
   Done,     // --help or --version was answered: end with 0
-  Refused,  // the command line is wrong: a line said why, with the usage; end with -1
+  Refused,  // the command line is wrong: a line said why, with the usage; the start fails
 };
 // Reads the command line, before anything is taken.
 StartChoice ReadCommandLine();

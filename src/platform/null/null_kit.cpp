@@ -112,11 +112,16 @@ bool BackendIsCurrentDirectory(const char*) {
   return false;
 }
 
-FileRead BackendReadFile(const char*, long, std::vector<unsigned char>&, long long&, char* detail,
-                         std::size_t detailSize) {
+FileOpened BackendOpenToRead(const char*, long long&, char* detail, std::size_t detailSize) {
   std::snprintf(detail, detailSize, "the null kit reads no files");
-  return FileRead::CannotOpen;
+  return FileOpened::CannotOpen;
 }
+
+std::size_t BackendReadOpened(unsigned char*, std::size_t) {
+  return 0;
+}
+
+void BackendCloseOpened() {}
 
 void BackendCommandLine(int& count, const char* const*& words) {
   count = 0;
@@ -127,13 +132,22 @@ void BackendWriteOut(const char* text) {
   std::fputs(text, stdout);
 }
 
-bool BackendOpenRecording(const char*, char* why, std::size_t whySize) {
+FileOpened BackendOpenRecording(const char*, long long&, char* why, std::size_t whySize) {
   std::snprintf(why, whySize, "the null kit writes no files");
-  return false;
+  return FileOpened::CannotOpen;
 }
 
-bool BackendWriteRecording(const unsigned char*, std::size_t, char* why, std::size_t whySize) {
+std::size_t BackendReadRecording(unsigned char*, std::size_t) {
+  return 0;
+}
+
+std::size_t BackendWriteRecording(const unsigned char*, std::size_t, char* why,
+                                  std::size_t whySize) {
   std::snprintf(why, whySize, "the null kit writes no files");
+  return 0;
+}
+
+bool BackendCutRecording(long long) {
   return false;
 }
 

@@ -1,5 +1,5 @@
-// The file a session is recorded to, on POSIX systems: appended as the game goes, and cut back to
-// its last whole write where one fails (a full disk), so that what it holds still plays.
+// The file a session is recorded to, on POSIX systems: opened without emptying it or waiting on
+// it, and written, read and cut as the core asks (replay/recording_file.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,47 +13,56 @@
 namespace {
 
 int recording = -1;  // the file's descriptor while one is open
-off_t whole = 0;     // the bytes of its writes that went whole
 
 }  // namespace
 
-bool BackendOpenRecording(const char* path, char* why, std::size_t whySize) {
+FileOpened BackendOpenRecording(const char* path, long long& size, char* why, std::size_t whySize) {
   BackendCloseRecording();
-  recording = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (recording < 0) {
+  // Neither O_TRUNC (the core looks first) nor a wait: O_NONBLOCK opens a FIFO at once, to be
+  // refused.
+  int fd = open(path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
     std::snprintf(why, whySize, "%s", std::strerror(errno));
-    return false;
+    return errno == ENOENT || errno == ENOTDIR ? FileOpened::Missing : FileOpened::CannotOpen;
   }
   struct stat status;
-  if (fstat(recording, &status) != 0 || !S_ISREG(status.st_mode)) {
-    std::snprintf(why, whySize, "not a regular file");
-    BackendCloseRecording();
-    return false;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return FileOpened::NotRegular;
   }
-  whole = 0;
-  return true;
+  // Writes wait for the disk as usual.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = static_cast<long long>(status.st_size);
+  recording = fd;
+  return FileOpened::Opened;
 }
 
-bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
-                           std::size_t whySize) {
+std::size_t BackendReadRecording(unsigned char* bytes, std::size_t size) {
+  for (;;) {
+    ssize_t n = recording < 0 ? 0 : read(recording, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
+  }
+}
+
+std::size_t BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
+                                  std::size_t whySize) {
   if (recording < 0) {
     std::snprintf(why, whySize, "the file is not open");
-    return false;
+    return 0;
   }
-  std::size_t written = 0;
-  while (written < size) {
-    ssize_t n = write(recording, bytes + written, size - written);
+  for (;;) {
+    ssize_t n = write(recording, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::snprintf(why, whySize, "%s", n < 0 ? std::strerror(errno) : "nothing could be written");
-      // What went of this write is taken back: the file ends at a whole block again.
-      if (ftruncate(recording, whole) == 0) lseek(recording, whole, SEEK_SET);
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
+    if (n > 0) return static_cast<std::size_t>(n);
+    std::snprintf(why, whySize, "%s", n < 0 ? std::strerror(errno) : "nothing could be written");
+    return 0;
   }
-  whole += static_cast<off_t>(size);
-  return true;
+}
+
+bool BackendCutRecording(long long size) {
+  return recording >= 0 && ftruncate(recording, static_cast<off_t>(size)) == 0 &&
+         lseek(recording, static_cast<off_t>(size), SEEK_SET) == static_cast<off_t>(size);
 }
 
 void BackendCloseRecording() {

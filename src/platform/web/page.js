@@ -16,10 +16,41 @@ var Quillomarsh = (function () {
   var wakeLock = null, wakeLockWanted = false;
   var told = [];  // what the program told its user, for the page's note
   var asked = new Map(), lastAsked = 0;  // questions to the worker awaiting its answer, by number
-  // A replay chosen with Play replay… is handed to the page it reloads into through the tab's
-  // session storage, under this name.
+  // A replay chosen with Play replay… is handed to the page it reloads into through IndexedDB,
+  // which takes a long session's whole file (the tab's session storage took some 3.75 MiB),
+  // under a name the tab's session storage keeps under this one.
   var kChosenReplay = 'quillomarsh-chosen-replay';
   var params = new URLSearchParams(location.search);
+
+  // The store of the file chosen with Play replay… (one at a time): `use` makes the request,
+  // whose result the promise gives.
+  function chosenFiles(mode, use) {
+    return new Promise(function (resolve, reject) {
+      var request = indexedDB.open('quillomarsh', 1);
+      request.onupgradeneeded = function () { request.result.createObjectStore('chosen'); };
+      request.onerror = function () { reject(request.error); };
+      request.onsuccess = function () {
+        var db = request.result, transaction = db.transaction('chosen', mode);
+        var made = use(transaction.objectStore('chosen'));
+        transaction.oncomplete = function () { db.close(); resolve(made.result); };
+        transaction.onerror = transaction.onabort = function () { db.close(); reject(transaction.error); };
+      };
+    });
+  }
+
+  // The file Play replay… chose, for the game to read as the one named in the address: its name
+  // and the file itself, or why the page no longer has it.
+  async function chosenReplay() {
+    if (!params.has('chosen') || !params.has('replay')) return null;
+    var name = params.get('replay'), key = sessionStorage.getItem(kChosenReplay);
+    try {
+      var file = key ? await chosenFiles('readonly', function (store) { return store.get(key); }) : null;
+      return file ? { name: name, file: file }
+        : { name: name, missing: 'the page no longer keeps the file chosen: choose it again with Play replay…' };
+    } catch (error) {
+      return { name: name, missing: 'the page cannot reach the file chosen (' + (error && error.name || error) + ')' };
+    }
+  }
 
   function showNote(text) {
     var note = document.getElementById('note');
@@ -225,7 +256,7 @@ var Quillomarsh = (function () {
   // Starts the game in its worker, handing it the canvas to draw on. A browser without an
   // OffscreenCanvas or WebAssembly's vectors is told so on the page, and a game that stops
   // on a fault says why there.
-  function start() {
+  async function start() {
     if (!canvas.transferControlToOffscreen || typeof Worker !== 'function' || typeof WebAssembly !== 'object' ||
         !WebAssembly.validate(kVectorModule)) {
       showNote('Quillomarsh needs a newer browser: Chrome or Edge 91, Firefox 105 or Safari 16.4, or later.');
@@ -238,12 +269,10 @@ var Quillomarsh = (function () {
       stopped(error.message || 'its worker could not start');
     });
     var offscreen = canvas.transferControlToOffscreen();
+    var chosen = await chosenReplay();  // a File goes to the worker without a copy of its bytes
     worker.postMessage({
       type: 'start', canvas: offscreen, commandLine: commandLine(),
-      showEveryFrame: params.has('show-every-frame'),
-      // Play replay…'s file, for the game to read as the one named in the address.
-      chosen: params.has('chosen') && params.has('replay')
-        ? { name: params.get('replay'), held: sessionStorage.getItem(kChosenReplay) } : null,
+      showEveryFrame: params.has('show-every-frame'), chosen: chosen,
     }, [offscreen]);
   }
 
@@ -261,16 +290,16 @@ var Quillomarsh = (function () {
   });
   var replayFile = document.getElementById('replay-file');
   document.getElementById('play-replay').addEventListener('click', function () { replayFile.click(); });
-  // Plays a chosen file: the page starts again with it.
+  // Plays a chosen file: the page starts again with it, handed over in IndexedDB.
   replayFile.addEventListener('change', async function () {
     if (!replayFile.files.length) return;
     var file = replayFile.files[0];
-    var bytes = new Uint8Array(await file.arrayBuffer()), text = '';
-    for (var i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    var key = Date.now() + '-' + Math.random().toString(36).slice(2);
     try {
-      sessionStorage.setItem(kChosenReplay, JSON.stringify({ name: file.name, bytes: btoa(text) }));
+      await chosenFiles('readwrite', function (store) { store.clear(); return store.put(file, key); });
+      sessionStorage.setItem(kChosenReplay, key);
     } catch (error) {
-      showNote('cannot replay ' + file.name + ': too large for the page to take (' + error.name + ')');
+      showNote('cannot replay ' + file.name + ': the page could not keep it (' + (error && error.name || error) + ')');
       return;
     }
     location.search = '?replay=' + encodeURIComponent(file.name) + '&chosen';

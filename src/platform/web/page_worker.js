@@ -16,6 +16,7 @@ var Quillomarsh = (function () {
   var frameWork = new Float64Array(600), frameCount = 0, resumed = 0, busy = 0, framesCounted = 0;
   var begun = null;  // the page's start message: the canvas, the command line, a chosen replay
   var waitingForPage = false;  // the program's start waits for that message
+  var opened = null;  // the file the kit reads: its size, how far it is read, and its bytes
 
   function tellPage(message, transfer) { postMessage(message, transfer || []); }
 
@@ -166,43 +167,56 @@ var Quillomarsh = (function () {
       var copy = bytes.slice();
       tellPage({ type: 'recording', bytes: copy }, [copy.buffer]);
     },
-    fetchFile: async function (path, maxBytes, bytesOut, sizeOut, detail, detailSize) {
-      var response;
-      var chosen = begun.chosen && path === begun.chosen.name ? begun.chosen.held : null;
+    // Opens a file for the kit: its size first, its bytes read into the kit's memory once, when
+    // it asks for them. 0, or -1 with the reason in detail, -2 when nothing has that name.
+    openFile: async function (path, sizeOut, detail, detailSize) {
+      opened = null;
+      var say = function (text, status) { stringToUTF8(text, detail, detailSize); return status; };
+      var chosen = begun.chosen && path === begun.chosen.name ? begun.chosen : null;
+      if (chosen && chosen.missing) return say(chosen.missing, -1);
       if (chosen) {
-        var held = JSON.parse(chosen), text = atob(held.bytes), data = new Uint8Array(text.length);
-        for (var j = 0; j < text.length; j++) data[j] = text.charCodeAt(j);
-        response = new Response(data);
+        opened = { size: chosen.file.size, at: 0, bytes: null, load: function () { return chosen.file.arrayBuffer(); } };
+        HEAPF64[sizeOut >> 3] = opened.size;
+        return 0;
       }
       // Only files of the page's own site: a shared link cannot make it fetch from elsewhere.
-      if (!response && /^([a-z][a-z0-9+.-]*:|\/\/)/i.test(path)) {
-        stringToUTF8('only a file of the page\'s own site can be read', detail, detailSize);
-        return -1;
+      // The name is resolved as fetch resolves it (backslashes, spaces and tabs and all), and
+      // what it resolves to must be of the page's own origin and scheme.
+      var target = null;
+      try { target = new URL(path, location.href); } catch (error) { target = null; }
+      if (!target || target.origin !== location.origin || target.protocol !== location.protocol)
+        return say('only a file of the page\'s own site can be read', -1);
+      var response;
+      try {
+        response = await fetch(target.href, { cache: 'no-cache' });
+      } catch (error) {
+        return say(String(error), -1);
       }
-      if (!response) {
-        try {
-          response = await fetch(path, { cache: 'no-cache' });
-        } catch (error) {
-          stringToUTF8(String(error), detail, detailSize);
-          return -1;
-        }
+      if (!response.ok)
+        return response.status === 404 ? say('No such file or directory', -2) : say('HTTP ' + response.status, -1);
+      // The size the server gives, where it is the body's own: a file over the kit's limit is
+      // then never downloaded.
+      var length = response.headers.get('Content-Length');
+      if (length !== null && !response.headers.get('Content-Encoding')) {
+        opened = { size: Number(length), at: 0, bytes: null, load: function () { return response.arrayBuffer(); } };
+      } else {
+        var bytes = new Uint8Array(await response.arrayBuffer());
+        opened = { size: bytes.length, at: 0, bytes: bytes, load: null };
       }
-      if (!response.ok) {
-        stringToUTF8(response.status === 404 ? 'No such file or directory'
-                                              : 'HTTP ' + response.status, detail, detailSize);
-        return -1;
-      }
-      var declared = Number(response.headers.get('Content-Length') || 0);
-      if (declared > maxBytes) { HEAP32[sizeOut >> 2] = declared; return -2; }
-      var bytes = new Uint8Array(await response.arrayBuffer());
-      if (bytes.length > maxBytes) { HEAP32[sizeOut >> 2] = bytes.length; return -2; }
-      var at = _malloc(Math.max(bytes.length, 1));
-      if (!at) { stringToUTF8('not enough memory to read it', detail, detailSize); return -1; }
-      HEAPU8.set(bytes, at);
-      HEAP32[bytesOut >> 2] = at;
-      HEAP32[sizeOut >> 2] = bytes.length;
+      HEAPF64[sizeOut >> 3] = opened.size;
       return 0;
     },
+    readFile: async function (into, count) {
+      if (!opened) return 0;
+      if (!opened.bytes) {
+        try { opened.bytes = new Uint8Array(await opened.load()); } catch (error) { return 0; }
+      }
+      var n = Math.min(count, opened.bytes.length - opened.at);
+      HEAPU8.set(opened.bytes.subarray(opened.at, opened.at + n), into);
+      opened.at += n;
+      return n;
+    },
+    closeFile: function () { opened = null; },
     ended: function (code) { tellPage({ type: 'ended', code: code }); },
   };
 })();

@@ -4,13 +4,13 @@
 // makes.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/core/image/sprite_file.h"
 #include "platform/core/log.h"
 #include "platform/web/web_kit.h"
 
@@ -39,15 +39,14 @@ int exitCode = 0;    // the one the core asked for at the end
 EM_JS(void, PageLogLine, (const char* line, int length),
       { Quillomarsh.logLine(UTF8ToString(line, length)); });
 
-// Fetches the file next to the page: its bytes in memory from malloc, or a status: -1 when it
-// cannot be fetched (with the reason in detail), -2 when it is larger than maxBytes.
-EM_ASYNC_JS(int, PageFetch,
-            (const char* path, int maxBytes, unsigned char** bytes, int* size, char* detail,
-             int detailSize),
-            {
-              return await Quillomarsh.fetchFile(UTF8ToString(path), maxBytes, bytes, size, detail,
-                                                 detailSize);
-            });
+// Opens the file next to the page (or the one Play replay… chose): 0 with its size, or -1 when
+// it cannot be fetched, -2 when nothing has that name (with the reason in detail). The page
+// keeps the fetched bytes until they are read into the core's buffer, once, and closed.
+EM_ASYNC_JS(int, PageOpenFile, (const char* path, double* size, char* detail, int detailSize),
+            { return await Quillomarsh.openFile(UTF8ToString(path), size, detail, detailSize); });
+EM_ASYNC_JS(int, PageReadFile, (unsigned char* bytes, int size),
+            { return await Quillomarsh.readFile(bytes, size); });
+EM_JS(void, PageCloseFile, (), { Quillomarsh.closeFile(); });
 
 }  // namespace
 
@@ -80,20 +79,23 @@ void BackendWriteLogFile(const char* line, std::size_t length) {
 
 void BackendCloseLogFile() {}
 
-FileRead BackendReadFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
-                         long long& size, char* detail, std::size_t detailSize) {
-  unsigned char* data = nullptr;
-  int length = 0;
-  int status = PageFetch(path, static_cast<int>(maxBytes), &data, &length, detail,
-                         static_cast<int>(detailSize));
-  if (status == -1) return FileRead::CannotOpen;
-  if (status == -2) {
-    size = length;
-    return FileRead::TooLarge;
-  }
-  bytes.assign(data, data + length);
-  std::free(data);
-  return bytes.empty() ? FileRead::Empty : FileRead::Read;
+FileOpened BackendOpenToRead(const char* path, long long& size, char* detail,
+                             std::size_t detailSize) {
+  double length = 0;
+  int status = PageOpenFile(path, &length, detail, static_cast<int>(detailSize));
+  if (status == -2) return FileOpened::Missing;
+  if (status != 0) return FileOpened::CannotOpen;
+  size = static_cast<long long>(length);
+  return FileOpened::Opened;
+}
+
+std::size_t BackendReadOpened(unsigned char* bytes, std::size_t size) {
+  int got = PageReadFile(bytes, static_cast<int>(std::min<std::size_t>(size, 1u << 30)));
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+void BackendCloseOpened() {
+  PageCloseFile();
 }
 
 void BackendCommandLine(int& count, const char* const*& commandWords) {
@@ -116,23 +118,34 @@ void BackendWriteOut(const char* text) {
   PageWriteOut(text);
 }
 
-bool BackendOpenRecording(const char*, char*, std::size_t) {
+FileOpened BackendOpenRecording(const char*, long long& size, char*, std::size_t) {
   recordedBytes = 0;
   recording = true;
   PageRecordingStart();
-  return true;
+  size = 0;
+  return FileOpened::Opened;
 }
 
-bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
-                           std::size_t whySize) {
+std::size_t BackendReadRecording(unsigned char*, std::size_t) {
+  return 0;  // the page's recording is made anew
+}
+
+// Whole writes or none: the page keeps the blocks as they come.
+std::size_t BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
+                                  std::size_t whySize) {
   if (!recording || recordedBytes + size > kMostRecordedBytes) {
     std::snprintf(why, whySize, "the page keeps at most %zu MiB of a recording",
                   kMostRecordedBytes >> 20);
-    return false;
+    return 0;
   }
   PageRecording(bytes, static_cast<int>(size));
   recordedBytes += size;
-  return true;
+  return size;
+}
+
+// Writes go whole or not at all, so the page holds no more than the last whole one already.
+bool BackendCutRecording(long long size) {
+  return static_cast<std::size_t>(size) == recordedBytes || size == 0;
 }
 
 // The page keeps the recording after it is closed, for Save replay.

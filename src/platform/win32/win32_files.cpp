@@ -1,13 +1,19 @@
-// The Win32 kit's sprite files, read through the Windows API (the core decodes them).
+// The Win32 kit's sprite and replay files, opened and read through the Windows API (the core
+// reads them whole and decodes them).
 #include <cstdio>
-#include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/core/image/sprite_file.h"
-#include "platform/win32/win32_kit.h"
+#include "win32_kit.h"
 
-FileRead BackendReadFile(const char* path, long maxBytes, std::vector<unsigned char>& bytes,
-                         long long& size, char* detail, std::size_t detailSize) {
+namespace {
+
+HANDLE opened = INVALID_HANDLE_VALUE;  // the file open to read, if one is
+
+}  // namespace
+
+FileOpened BackendOpenToRead(const char* path, long long& size, char* detail,
+                             std::size_t detailSize) {
+  BackendCloseOpened();
   wchar_t wide[2048];
   winkit::Widen(path, wide, 2048);
   DWORD attributes = GetFileAttributesW(wide);
@@ -15,34 +21,34 @@ FileRead BackendReadFile(const char* path, long maxBytes, std::vector<unsigned c
     DWORD error = GetLastError();
     bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     std::snprintf(detail, detailSize, missing ? "No such file or directory" : "error %lu", error);
-    return missing ? FileRead::Missing : FileRead::CannotOpen;
+    return missing ? FileOpened::Missing : FileOpened::CannotOpen;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileRead::NotRegular;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileOpened::NotRegular;
   HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::snprintf(detail, detailSize, "error %lu", GetLastError());
-    return FileRead::CannotOpen;
+    return FileOpened::CannotOpen;
   }
-  FileRead result = FileRead::Read;
   LARGE_INTEGER length = {};
   if (GetFileType(file) != FILE_TYPE_DISK) {  // a pipe, a console, a device
-    result = FileRead::NotRegular;
-  } else if (!GetFileSizeEx(file, &length)) {
-    result = FileRead::Empty;
-  } else if (length.QuadPart > maxBytes) {
-    size = length.QuadPart;
-    result = FileRead::TooLarge;
-  } else {
-    bytes.resize(static_cast<std::size_t>(length.QuadPart));
-    DWORD got = 0;
-    if (!bytes.empty() &&
-        !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
-      got = 0;
-    }
-    bytes.resize(got);
-    if (got == 0) result = FileRead::Empty;
+    CloseHandle(file);
+    return FileOpened::NotRegular;
   }
-  CloseHandle(file);
-  return result;
+  if (!GetFileSizeEx(file, &length)) length.QuadPart = 0;
+  size = length.QuadPart;
+  opened = file;
+  return FileOpened::Opened;
+}
+
+std::size_t BackendReadOpened(unsigned char* bytes, std::size_t size) {
+  DWORD got = 0;
+  auto chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+  if (opened == INVALID_HANDLE_VALUE || !ReadFile(opened, bytes, chunk, &got, nullptr)) return 0;
+  return got;
+}
+
+void BackendCloseOpened() {
+  if (opened != INVALID_HANDLE_VALUE) CloseHandle(opened);
+  opened = INVALID_HANDLE_VALUE;
 }

@@ -16,8 +16,7 @@ namespace {
 std::vector<std::string> words;         // the command line's words after the program's name
 std::vector<const char*> wordPointers;  // and the core's view of them
 
-HANDLE recording = INVALID_HANDLE_VALUE;
-LARGE_INTEGER whole = {};  // the bytes of its writes that went whole
+HANDLE recording = INVALID_HANDLE_VALUE;  // the file a session is recorded to, while one is open
 
 std::string Utf8(const wchar_t* wide) {
   int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
@@ -84,45 +83,57 @@ void BackendWriteOut(const char* text) {
   FreeConsole();
 }
 
-bool BackendOpenRecording(const char* path, char* why, std::size_t whySize) {
+FileOpened BackendOpenRecording(const char* path, long long& size, char* why, std::size_t whySize) {
   BackendCloseRecording();
   std::vector<wchar_t> wide(std::strlen(path) + 1);
   winkit::Widen(path, wide.data(), static_cast<int>(wide.size()));
-  recording = CreateFileW(wide.data(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (recording == INVALID_HANDLE_VALUE) {
-    SayError(GetLastError(), why, whySize);
-    return false;
+  // OPEN_ALWAYS: made if need be, never emptied here (the core looks first); a pipe or a device
+  // opens without waiting, to be refused.
+  HANDLE file = CreateFileW(wide.data(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    SayError(error, why, whySize);
+    return error == ERROR_PATH_NOT_FOUND ? FileOpened::Missing : FileOpened::CannotOpen;
   }
-  if (GetFileType(recording) != FILE_TYPE_DISK) {
-    std::snprintf(why, whySize, "not a regular file");
-    BackendCloseRecording();
-    return false;
+  LARGE_INTEGER length = {};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length)) {
+    CloseHandle(file);
+    return FileOpened::NotRegular;
   }
-  whole.QuadPart = 0;
-  return true;
+  size = length.QuadPart;
+  recording = file;
+  return FileOpened::Opened;
 }
 
-bool BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
-                           std::size_t whySize) {
+std::size_t BackendReadRecording(unsigned char* bytes, std::size_t size) {
+  DWORD got = 0;
+  auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+  if (recording == INVALID_HANDLE_VALUE || !ReadFile(recording, bytes, chunk, &got, nullptr))
+    return 0;
+  return got;
+}
+
+std::size_t BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
+                                  std::size_t whySize) {
   if (recording == INVALID_HANDLE_VALUE) {
     std::snprintf(why, whySize, "the file is not open");
-    return false;
+    return 0;
   }
-  std::size_t written = 0;
-  while (written < size) {
-    DWORD wrote = 0;
-    auto chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 1 << 20));
-    if (!WriteFile(recording, bytes + written, chunk, &wrote, nullptr) || wrote == 0) {
-      SayError(GetLastError(), why, whySize);
-      // What went of this write is taken back: the file ends at a whole block again.
-      if (SetFilePointerEx(recording, whole, nullptr, FILE_BEGIN)) SetEndOfFile(recording);
-      return false;
-    }
-    written += wrote;
+  DWORD wrote = 0;
+  auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+  if (!WriteFile(recording, bytes, chunk, &wrote, nullptr) || wrote == 0) {
+    SayError(GetLastError(), why, whySize);
+    return 0;
   }
-  whole.QuadPart += static_cast<LONGLONG>(size);
-  return true;
+  return wrote;
+}
+
+bool BackendCutRecording(long long size) {
+  LARGE_INTEGER at = {};
+  at.QuadPart = size;
+  return recording != INVALID_HANDLE_VALUE &&
+         SetFilePointerEx(recording, at, nullptr, FILE_BEGIN) && SetEndOfFile(recording);
 }
 
 void BackendCloseRecording() {

@@ -3,6 +3,7 @@
 #include "platform/core/frame/frame_pacer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/log.h"
 
@@ -18,7 +19,7 @@ void PacerStart(FramePacer& pacer, const double (&putEnds)[kPacerProbeFrames]) {
   double intervals[kPacerProbeFrames - 1];
   for (int i = 1; i < kPacerProbeFrames; i++)
     intervals[i - 1] = putEnds[i] - putEnds[i - 1];
-  std::sort(intervals, intervals + kPacerProbeFrames - 1);
+  std::sort(std::begin(intervals), std::end(intervals));
   double median = intervals[(kPacerProbeFrames - 1) / 2];
   pacer = FramePacer{};
   pacer.followDisplay = median >= kShortestPacedInterval && median <= kLongestPacedInterval;

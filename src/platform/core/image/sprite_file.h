@@ -9,18 +9,6 @@
 
 constexpr long kSpriteMaxFileBytes = 16L * 1024 * 1024;  // bigger files are refused unread
 
-// What a kit's file reading found.
-enum class FileRead {
-  Read,        // the whole file is in bytes
-  Missing,     // nothing has that name (detail says so in the system's words)
-  CannotOpen,  // detail says why, in the system's words
-  NotRegular,  // a directory, a pipe, a device
-  TooLarge,    // size says how large; nothing was read
-  Empty,       // nothing could be read
-};
-
-// Each kit reads the file itself: BackendReadFile in backend.h.
-
 // The picture of the sprite file at path, or false with the reason the log gives: "cannot open:
 // ...", "not a regular file", "file of N bytes is over the limit of M", "empty or unreadable
 // file", "not a usable JPEG: ...".

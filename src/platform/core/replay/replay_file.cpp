@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+const unsigned char kReplayMagic[kReplayMagicBytes] = {'Q', 'M', 'R', 'E', 'P', 'L', 'A', 'Y'};
+
 namespace {
 
-constexpr unsigned char kMagic[8] = {'Q', 'M', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr unsigned char kFrames = 'F';
 constexpr unsigned char kEnd = 'E';
 constexpr std::size_t kBlockHeader = 6;  // its kind, frames (1 byte) and length (4 bytes)
@@ -89,54 +90,108 @@ struct Cursor {
     }
     return false;
   }
-  bool Text(char* text, std::size_t most) {
-    unsigned char length = 0;
-    if (!Byte(length) || length > most || end - at < length) return false;
-    std::memcpy(text, bytes + at, length);
-    text[length] = '\0';
-    at += length;
+  // Text of 1 + n bytes; `length` says how long it said it was, where that is over `most`.
+  bool Text(char* text, std::size_t most, unsigned& length) {
+    unsigned char n = 0;
+    length = 0;
+    if (!Byte(n)) return false;
+    length = n;
+    if (n > most || end - at < n) return false;
+    std::memcpy(text, bytes + at, n);
+    text[n] = '\0';
+    at += n;
     return true;
   }
 };
 
-bool InInt32(std::int64_t value) {
-  return value >= INT32_MIN && value <= INT32_MAX;
+// UTF-8 without control characters (C0, DEL, C1): what may be printed to a terminal as it is.
+bool Printable(const char* text) {
+  const auto* at = reinterpret_cast<const unsigned char*>(text);
+  while (*at != 0) {
+    unsigned char lead = *at++;
+    if (lead < 0x20 || lead == 0x7F) return false;
+    if (lead < 0x80) continue;
+    int more = lead >= 0xC2 && lead <= 0xDF   ? 1
+               : lead >= 0xE0 && lead <= 0xEF ? 2
+               : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                              : -1;
+    if (more < 0) return false;
+    std::uint32_t code = lead & (0x3F >> more);
+    for (int i = 0; i < more; i++, at++) {
+      if ((*at & 0xC0) != 0x80) return false;
+      code = code << 6 | (*at & 0x3Fu);
+    }
+    constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+        code <= 0x9F)
+      return false;
+  }
+  return true;
 }
 
-// One frame from the cursor, after the frame before (`last`, if `haveLast`).
+bool Within(std::int64_t value, std::int64_t reach) {
+  return value >= -reach && value <= reach;
+}
+
+// One frame from the cursor, after the frame before (`last`, if `haveLast`); false with why
+// (frame `number`, the field and its limit) where it cannot be.
 bool ReadFrame(Cursor& c, bool haveLast, const ReplayFrame& last, std::int32_t& pointerX,
-               std::int32_t& pointerY, ReplayFrame& frame) {
+               std::int32_t& pointerY, ReplayFrame& frame, unsigned long long number, char* why,
+               std::size_t whySize) {
+  auto refuse = [&](const char* what) {
+    std::snprintf(why, whySize, "frame %llu %s", number, what);
+    return false;
+  };
   frame.readCount = 0;
   unsigned char tag = 0;
-  if (!c.Byte(tag)) return false;
+  if (!c.Byte(tag)) return refuse("is cut off");
   if (tag == kAsTheLast) {
-    if (!haveLast) return false;
+    if (!haveLast) return refuse("repeats the reads of a frame before it, which it has not");
     frame.readCount = last.readCount;
     std::copy(last.reads, last.reads + last.readCount, frame.reads);
   } else {
     while (tag != kFrameEnd) {
-      if (frame.readCount == kReplayMaxReads) return false;
+      if (frame.readCount == kReplayMaxReads)
+        return refuse("reads the input more than the 255 times a frame may");
       ReplayRead& read = frame.reads[frame.readCount++];
       read = {};
       if (tag < kButtonsValue) {
         read.buttons = tag;
       } else if (tag == kButtonsValue) {
         std::int64_t value = 0;
-        if (!c.Signed(value) || !InInt32(value)) return false;
+        if (!c.Signed(value)) return refuse("has a number cut off or longer than 5 bytes");
+        if (value < 0 || value > kReplayMaxButtons) {
+          std::snprintf(why, whySize, "frame %llu reads the buttons as %lld, outside 0 to %d",
+                        number, static_cast<long long>(value), kReplayMaxButtons);
+          return false;
+        }
         read.buttons = static_cast<std::int32_t>(value);
       } else if (tag == kPointerSame || tag == kPointerStep) {
         std::int64_t dx = 0, dy = 0;
-        if (tag == kPointerStep && (!c.Signed(dx) || !c.Signed(dy))) return false;
-        if (!InInt32(pointerX + dx) || !InInt32(pointerY + dy)) return false;
-        pointerX = static_cast<std::int32_t>(pointerX + dx);
-        pointerY = static_cast<std::int32_t>(pointerY + dy);
+        if (tag == kPointerStep && (!c.Signed(dx) || !c.Signed(dy)))
+          return refuse("has a number cut off or longer than 5 bytes");
+        std::int64_t x = pointerX + dx, y = pointerY + dy;
+        if (!Within(x, kPointerReach) || !Within(y, kPointerReach)) {
+          std::snprintf(why, whySize,
+                        "frame %llu reads the pointer at %lld, %lld, outside the %d pixels either "
+                        "way that a pointer can be",
+                        number, static_cast<long long>(x), static_cast<long long>(y),
+                        kPointerReach);
+          return false;
+        }
+        pointerX = static_cast<std::int32_t>(x);
+        pointerY = static_cast<std::int32_t>(y);
         read.pointer = true;
         read.x = pointerX;
         read.y = pointerY;
       } else {
+        std::snprintf(why, whySize,
+                      "frame %llu has a read of a kind this program does not know "
+                      "(0x%02X)",
+                      number, tag);
         return false;
       }
-      if (!c.Byte(tag)) return false;
+      if (!c.Byte(tag)) return refuse("is cut off");
     }
   }
   // The pointer read last is where the next frame's steps start.
@@ -147,7 +202,8 @@ bool ReadFrame(Cursor& c, bool haveLast, const ReplayFrame& last, std::int32_t& 
       break;
     }
   }
-  return c.Little(frame.picture, 8);
+  if (!c.Little(frame.picture, 8)) return refuse("is cut off");
+  return true;
 }
 
 void Say(char* why, std::size_t size, const char* text) {
@@ -168,8 +224,8 @@ void ReplayWriteStart(ReplayWriter& w, const ReplayStart& start) {
   w.frames = 0;
   w.haveLast = false;
   w.pointerX = w.pointerY = 0;
-  std::memcpy(w.bytes, kMagic, sizeof kMagic);
-  w.size = sizeof kMagic;
+  std::memcpy(w.bytes, kReplayMagic, sizeof kReplayMagic);
+  w.size = sizeof kReplayMagic;
   PutLittle(w, kReplayVersion, 2);
   PutLittle(w, static_cast<std::uint64_t>(start.width), 2);
   PutLittle(w, static_cast<std::uint64_t>(start.height), 2);
@@ -265,9 +321,9 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
   reader.size = size;
   Cursor c{bytes, 0, size};
   if (size == 0) return Say(why, whySize, "the file is empty"), false;
-  if (size < sizeof kMagic || std::memcmp(bytes, kMagic, sizeof kMagic) != 0)
+  if (size < sizeof kReplayMagic || std::memcmp(bytes, kReplayMagic, sizeof kReplayMagic) != 0)
     return Say(why, whySize, "not a replay file"), false;
-  c.at = sizeof kMagic;
+  c.at = sizeof kReplayMagic;
   std::uint64_t version = 0, width = 0, height = 0, sprites = 0, check = 0;
   if (!c.Little(version, 2)) return Say(why, whySize, "cut off in its start"), false;
   if (version == 0) return Say(why, whySize, "its start is damaged (format 0)"), false;
@@ -280,13 +336,16 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
   reader.version = static_cast<int>(version);
   ReplayStart& start = reader.start;
   unsigned char count = 0;
+  unsigned length = 0;
   if (!c.Little(width, 2) || !c.Little(height, 2) || !c.Little(start.seed, 8) ||
-      !c.Text(start.program, sizeof start.program - 1) || !c.Byte(count))
+      !c.Text(start.program, kReplayMaxProgramBytes, length) || !c.Byte(count))
     return Say(why, whySize, "cut off in its start"), false;
   sprites = count;
   if (width < 1 || height < 1 || width > kReplayMaxScreenSide || height > kReplayMaxScreenSide) {
-    std::snprintf(why, whySize, "its screen of %u x %u pixels is not one this program can have",
-                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+    std::snprintf(why, whySize,
+                  "its screen of %u x %u pixels is not one this program can have (1 to %d a side)",
+                  static_cast<unsigned>(width), static_cast<unsigned>(height),
+                  kReplayMaxScreenSide);
     return false;
   }
   if (sprites > kReplayMaxSprites) {
@@ -298,14 +357,34 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
   start.height = static_cast<int>(height);
   start.spriteCount = static_cast<int>(sprites);
   for (int i = 0; i < start.spriteCount; i++) {
-    if (!c.Text(start.sprites[i].name, kReplayMaxNameBytes) ||
-        !c.Little(start.sprites[i].pixels, 8))
+    if (!c.Text(start.sprites[i].name, kReplayMaxNameBytes, length)) {
+      if (length <= kReplayMaxNameBytes) return Say(why, whySize, "cut off in its start"), false;
+      std::snprintf(why, whySize,
+                    "the name of its sprite file %d is %u bytes, over the limit of %d", i + 1,
+                    length, kReplayMaxNameBytes);
+      return false;
+    }
+    if (!c.Little(start.sprites[i].pixels, 8))
       return Say(why, whySize, "cut off in its start"), false;
   }
   std::size_t startEnd = c.at;
   if (!c.Little(check, 8)) return Say(why, whySize, "cut off in its start"), false;
   if (check != ReplayCheck(bytes, startEnd))
     return Say(why, whySize, "its start is damaged (its check does not match)"), false;
+  // The names are printed (the verdict, the log): none may hold what a terminal would act on.
+  if (!Printable(start.program)) {
+    return Say(why, whySize,
+               "the version that recorded it holds control characters or is not UTF-8"),
+           false;
+  }
+  for (int i = 0; i < start.spriteCount; i++) {
+    if (!Printable(start.sprites[i].name)) {
+      std::snprintf(why, whySize,
+                    "the name of its sprite file %d holds control characters or is not UTF-8",
+                    i + 1);
+      return false;
+    }
+  }
   std::size_t framesAt = c.at;
 
   // Every block, checked and decoded, so that playing it meets no surprise.
@@ -352,11 +431,16 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
       ok = false;
       break;
     }
-    if (inBlock == 0 || length > kReplayMaxBlockBytes) {
-      std::snprintf(why, whySize, "block %llu says it holds %llu frames in %llu bytes",
+    if (inBlock == 0) {
+      std::snprintf(why, whySize, "block %llu holds 0 frames, not 1 to 255",
+                    static_cast<unsigned long long>(blocks) + 1);
+      ok = false;
+      break;
+    }
+    if (length > kReplayMaxBlockBytes) {
+      std::snprintf(why, whySize, "block %llu is %llu bytes long, over the limit of %zu",
                     static_cast<unsigned long long>(blocks) + 1,
-                    static_cast<unsigned long long>(inBlock),
-                    static_cast<unsigned long long>(length));
+                    static_cast<unsigned long long>(length), kReplayMaxBlockBytes);
       ok = false;
       break;
     }
@@ -376,9 +460,8 @@ bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t si
       break;
     }
     for (std::uint64_t i = 0; i < inBlock; i++) {
-      if (!ReadFrame(body, haveLast, *last, pointerX, pointerY, *frame)) {
-        std::snprintf(why, whySize, "frame %llu cannot be read",
-                      static_cast<unsigned long long>(frames) + 1);
+      if (!ReadFrame(body, haveLast, *last, pointerX, pointerY, *frame,
+                     static_cast<unsigned long long>(frames) + 1, why, whySize)) {
         ok = false;
         break;
       }
@@ -411,7 +494,8 @@ bool ReplayNextFrame(ReplayReader& r, ReplayFrame& frame) {
     r.blockEnd = r.at + length;
   }
   Cursor c{r.bytes, r.at, r.blockEnd};
-  ReadFrame(c, r.haveLast, r.last, r.pointerX, r.pointerY, frame);
+  char unused[1];  // the frame was read whole when the file was opened
+  ReadFrame(c, r.haveLast, r.last, r.pointerX, r.pointerY, frame, 0, unused, sizeof unused);
   r.at = c.at;
   r.last = frame;
   r.haveLast = true;

@@ -6,10 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/kit.h"
+
 constexpr int kReplayVersion = 1;                      // the newest format this program writes
 constexpr long kReplayMaxFileBytes = 256L << 20;       // larger files are refused unread
 constexpr int kReplayMaxSprites = 16;                  // sprite files a session may load
 constexpr int kReplayMaxNameBytes = 63;                // of a sprite's name
+constexpr int kReplayMaxProgramBytes = 255;            // of the version that recorded it
+constexpr int kReplayMaxButtons = 7;                   // every button held: what a read can say
 constexpr int kReplayMaxReads = 255;                   // reads of the input in one frame
 constexpr int kReplayMaxScreenSide = 4096;             // a screen's width and height
 constexpr int kReplayBlockFrames = 60;                 // frames a block holds: a second's
@@ -24,13 +28,14 @@ struct ReplaySprite {
 struct ReplayStart {
   int width;  // the screen
   int height;
-  std::uint64_t seed;  // of the random numbers
-  char program[32];    // the version that recorded it, as --version says it
-  int spriteCount;     // in the order they were loaded
+  std::uint64_t seed;                        // of the random numbers
+  char program[kReplayMaxProgramBytes + 1];  // the version that recorded it, as --version says
+  int spriteCount;                           // in the order they were loaded
   ReplaySprite sprites[kReplayMaxSprites];
 };
 
-// One answer the game got: of KitReadPointer (x, y) or of KitReadButtons (buttons).
+// One answer the game got: of KitReadPointer (x, y, each within kPointerReach) or of
+// KitReadButtons (buttons, 0 to kReplayMaxButtons).
 struct ReplayRead {
   bool pointer;
   std::int32_t x;
@@ -63,6 +68,10 @@ struct ReplayWriter {
   std::int32_t pointerX;  // the last pointer read, from which the next is told as a step
   std::int32_t pointerY;
 };
+
+// The magic a replay file starts with.
+constexpr std::size_t kReplayMagicBytes = 8;
+extern const unsigned char kReplayMagic[kReplayMagicBytes];
 
 // The file's start: the magic, the version and what the session started from.
 void ReplayWriteStart(ReplayWriter& writer, const ReplayStart& start);
@@ -98,8 +107,9 @@ struct ReplayReader {
 };
 
 // Checks every byte of the file and reads its start; false, with why in a few words ("not a
-// replay file", "cut off in the middle of a block", ...), if it cannot be played. A file that
-// ends at a block's end holds the frames before it: what a session cut short leaves.
+// replay file", "cut off in the middle of a block", a field and its limit ...), if it cannot be
+// played. A file that ends at a block's end holds the frames before it: what a session cut short
+// leaves. The names it holds are UTF-8 without control characters, safe to print anywhere.
 bool ReplayOpen(ReplayReader& reader, const unsigned char* bytes, std::size_t size, char* why,
                 std::size_t whySize);
 // The next frame, in order; false after the last.

@@ -9,9 +9,11 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/command_line.h"
+#include "platform/core/file_read.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/replay/picture_hash.h"
+#include "platform/core/replay/recording_file.h"
 #include "platform/core/replay/replay_file.h"
 #include "platform/core/settings.h"
 
@@ -24,7 +26,8 @@ struct Session {
   // Recording.
   ReplayStart start;  // what the session started from
   bool startWritten;
-  bool writing;  // false once a write failed: the game goes on unrecorded
+  bool writing;                 // false once a write failed: the game goes on unrecorded
+  std::uint64_t framesWritten;  // frames of the whole blocks written out so far
   ReplayFrame frame;
   // Playing.
   std::vector<unsigned char> file;
@@ -70,18 +73,17 @@ void WriteReady() {
   std::size_t ready = ReplayReadyBytes(writer);
   if (!session.writing || ready == 0) return;
   char why[512] = "";
-  if (!BackendWriteRecording(writer.bytes, ready, why, sizeof why)) {
+  if (!WriteRecordingFile(writer.bytes, ready, why, sizeof why)) {
     session.writing = false;
-    char kept[64];
-    std::snprintf(kept, sizeof kept, "%llu",
-                  static_cast<unsigned long long>(writer.frames - writer.blockFrames));
     char line[700];
-    std::snprintf(line, sizeof line, "%s (it keeps its first %s frames)", why, kept);
+    std::snprintf(line, sizeof line, "%s (it keeps its first %llu frames)", why,
+                  static_cast<unsigned long long>(session.framesWritten));
     TellOfFile("the recording stopped:", line);
     BackendCloseRecording();
     return;
   }
   ReplayTakeBytes(writer);
+  session.framesWritten = writer.frames - static_cast<std::uint64_t>(writer.blockFrames);
 }
 
 // Why the frame being played may differ, where the file can tell.
@@ -172,35 +174,26 @@ bool OpenSession() {
   std::snprintf(session.start.program, sizeof session.start.program, "%s", QUILLOMARSH_VERSION);
   char why[512] = "";
   if (session.mode == StartMode::Record) {
-    if (!BackendOpenRecording(session.path, why, sizeof why)) {
+    if (!OpenRecordingFile(session.path, why, sizeof why)) {
       TellOfFile("cannot record to", why);
       return false;
     }
     session.writing = true;
     session.startWritten = false;
+    session.framesWritten = 0;
     Log("recording to %s", session.path);
     return true;
   }
   if (session.mode != StartMode::Replay) return true;
   long long size = 0;
-  switch (BackendReadFile(session.path, kReplayMaxFileBytes, session.file, size, why, sizeof why)) {
-    case FileRead::Read:
-      break;
-    case FileRead::Missing:
-    case FileRead::CannotOpen:
-      TellOfFile("cannot replay", why);
-      return false;
-    case FileRead::NotRegular:
-      TellOfFile("cannot replay", "not a regular file");
-      return false;
-    case FileRead::TooLarge:
-      std::snprintf(why, sizeof why, "a file of %lld bytes is over the limit of %ld", size,
-                    kReplayMaxFileBytes);
-      TellOfFile("cannot replay", why);
-      return false;
-    case FileRead::Empty:
-      TellOfFile("cannot replay", "the file is empty");
-      return false;
+  char detail[256] = "";
+  // The magic first: a large file of another kind is refused before it is read.
+  FileRead read = ReadWholeFile(session.path, kReplayMaxFileBytes, kReplayMagic, kReplayMagicBytes,
+                                session.file, size, detail, sizeof detail);
+  if (read != FileRead::Read) {
+    SayFileRead(read, detail, size, kReplayMaxFileBytes, "not a replay file", why, sizeof why);
+    TellOfFile("cannot replay", why);
+    return false;
   }
   if (!ReplayOpen(session.reader, session.file.data(), session.file.size(), why, sizeof why)) {
     TellOfFile("cannot replay", why);
