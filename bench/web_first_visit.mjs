@@ -4,8 +4,10 @@
 // connection (headers and bodies), and what Chromium's DevTools protocol says each request of the
 // page, its worker and its service worker took from the network (encodedDataLength), file by
 // file. Usage: node bench/web_first_visit.mjs [site,site...]
-import { launchChromium } from '../scripts/chromium.mjs';
-import { serve } from '../scripts/serve-web.mjs';
+// Playwright reports the service worker's own requests only when asked to, before it is loaded.
+process.env.PW_EXPERIMENTAL_SERVICE_WORKER_NETWORK_EVENTS = '1';
+const { launchChromium } = await import('../scripts/chromium.mjs');
+const { serve } = await import('../scripts/serve-web.mjs');
 
 const sites = (process.argv[2] || 'build-web/site').split(',');
 
