@@ -388,7 +388,9 @@ std::string WindowName(Display* x, Window window) {
 }
 
 // Viewable windows with the name among the root's children, or theirs where a window manager
-// has put each client window into a frame of its own.
+// has put each client window into a frame of its own. A frame may bear its client's name (mutter
+// 44 on draws its frames in a client of its own, which names each after the window inside): the
+// window with the name innermost is the program's.
 void FindWindowsNamed(Display* x, Window parent, const std::string& name, int depth,
                       std::vector<Window>& found) {
   Window root, grandparent, *children = nullptr;
@@ -401,7 +403,9 @@ void FindWindowsNamed(Display* x, Window parent, const std::string& name, int de
       continue;
     }
     if (WindowName(x, children[i]) == name) {
-      found.push_back(children[i]);
+      std::size_t before = found.size();
+      if (depth > 0) FindWindowsNamed(x, children[i], name, depth - 1, found);
+      if (found.size() == before) found.push_back(children[i]);
     } else if (depth > 0) {
       FindWindowsNamed(x, children[i], name, depth - 1, found);
     }
