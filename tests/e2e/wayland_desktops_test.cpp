@@ -53,6 +53,12 @@ pid_t Spawn(const std::vector<std::string>& command, const RunAs& user,
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    // The log is the tests' own, opened before the desktop's user takes over.
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out < 0) _exit(126);
+    dup2(out, 1);
+    dup2(out, 2);
+    close(out);
     if (!BecomeUser(user)) _exit(126);
     for (const auto& [name, value] : environment) {
       if (value.empty()) {
@@ -61,10 +67,6 @@ pid_t Spawn(const std::vector<std::string>& command, const RunAs& user,
         setenv(name.c_str(), value.c_str(), 1);
       }
     }
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    close(out);
     execvp(words[0], const_cast<char* const*>(words.data()));
     _exit(127);
   }
