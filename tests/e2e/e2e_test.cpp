@@ -529,7 +529,10 @@ TEST_F(EndToEnd, AnEnlargedWindowShowsTheScreenAtTheLargestWholeFactorCentred) {
   window.Enlarge(1200, 800);
   ASSERT_TRUE(WaitForCondition(10s, [&] { return window.Size().first >= 1200; }))
       << "the window could not be enlarged";
-  auto [width, height] = window.Size();
+  // Plain variables, not a structured binding: the lambdas below capture them, which clang
+  // before 16 does not allow of a binding.
+  const std::pair<int, int> size = window.Size();
+  const int width = size.first, height = size.second;
   int scale = std::min(width / 640, height / 480);
   if (display.HasWindowManager()) {
     ASSERT_EQ(scale, 2) << width << " x " << height;
