@@ -22,9 +22,10 @@ rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 "$here/../../scripts/package.sh" "$build" -B "$out" > /dev/null
-rpm=$(ls "$out"/quillomarsh-*.x86_64.rpm 2> /dev/null) ||
+# The packages of this machine's processor: x86_64 and amd64, or aarch64 and arm64.
+rpm=$(ls "$out"/quillomarsh-*."$(uname -m)".rpm 2> /dev/null) ||
   { echo "no RPM was made: the build was configured without rpmbuild (Debian's rpm)"; exit 1; }
-deb=$(ls "$out"/quillomarsh_*_amd64.deb)
+deb=$(ls "$out"/quillomarsh_*_"$(dpkg --print-architecture)".deb)
 status=0
 
 # An unsigned package is all rpmlint may find fault with: whoever publishes it signs it. Debian
