@@ -167,6 +167,9 @@ void VirtualDisplay::StartWindowManager(const std::vector<std::string>& command)
   manager_ = fork();
   if (manager_ == 0) {
     DieWithParent();
+    // A process group of its own, so that what it starts ends with it (dbus-run-session, ended,
+    // leaves mutter's session bus running).
+    setpgid(0, 0);
     setenv("DISPLAY", name_.c_str(), 1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
@@ -178,6 +181,7 @@ void VirtualDisplay::StartWindowManager(const std::vector<std::string>& command)
     execvp(arguments[0], arguments.data());
     _exit(127);
   }
+  if (manager_ > 0) setpgid(manager_, manager_);  // before anything may signal the group
   // A window manager announces itself by selecting redirection on the root window before it is
   // ready: openbox reads its settings, theme and fonts first (seconds on a busy machine), and a
   // window mapped meanwhile is never mapped at all: its request is lost, and the program asks
@@ -232,13 +236,20 @@ std::string VirtualDisplay::Windows() const {
 
 VirtualDisplay::~VirtualDisplay() {
   // Asked to end, as a session ends it; killed where it does not (fluxbox now and then locks up
-  // in its handler of SIGTERM).
+  // in its handler of SIGTERM). Its whole group, and what is left of the group killed before the
+  // manager is reaped: till then the group's id is no one else's.
   if (manager_ > 0) {
-    kill(manager_, SIGTERM);
-    if (!WaitForCondition(5s, [&] { return waitpid(manager_, nullptr, WNOHANG) == manager_; })) {
+    kill(-manager_, SIGTERM);
+    siginfo_t ended{};
+    if (!WaitForCondition(5s, [&] {
+          ended.si_pid = 0;
+          return waitid(P_PID, manager_, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                 ended.si_pid == manager_;
+        })) {
       kill(manager_, SIGKILL);
-      waitpid(manager_, nullptr, 0);
     }
+    kill(-manager_, SIGKILL);
+    waitpid(manager_, nullptr, 0);
   }
   if (display_ != nullptr) XCloseDisplay(display_);
   if (server_ > 0) {
