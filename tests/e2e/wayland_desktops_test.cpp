@@ -4,6 +4,7 @@
 // judged by its output's pixels; a desktop that cannot run here is skipped, saying why.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,7 @@ pid_t Spawn(const std::vector<std::string>& command, const RunAs& user,
     dup2(out, 2);
     close(out);
     if (!BecomeUser(user)) _exit(126);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the tests, however they end
     for (const auto& [name, value] : environment) {
       if (value.empty()) {
         unsetenv(name.c_str());
@@ -608,22 +611,38 @@ TEST_P(SwayTest, TheOutputsScaleChangedWhileRunningGivesThePixelsOfAWindowStarte
   EXPECT_TRUE(program->WaitForLog("the screen is shown at 2x", 20s)) << program->Log();
   // The floating window keeps its place in logical pixels: centred again it is seen whole.
   EXPECT_TRUE(sway.Command("'[title=\"Quillomarsh\"]' move position center"));
-  ASSERT_TRUE(WaitFor(20s, [&](const Screenshot& s) { return ScreenSeen(s, 2); }))
-      << "no screen at 2x after the change";
-  Screenshot changed = last;
-  Place changedPlace = place;
-  program.reset();
-  // A window started at 2x.
-  program = desktop->Run(workDir);
-  ASSERT_TRUE(WaitFor(30s, [&](const Screenshot& s) { return ScreenSeen(s, 2); }))
-      << "no screen at 2x";
-  int differ = 0;
-  for (int y = 0; y < 480 * 2; y++) {
-    for (int x = 0; x < 640 * 2; x++) {
-      differ += !(last.At(place.x + x, place.y + y) ==
-                  changed.At(changedPlace.x + x, changedPlace.y + y));
+  // The screen's device pixels at 2x, once two pictures running agree on them.
+  std::vector<Rgb> before, changed;
+  auto settled = [&](const Screenshot& s) {
+    if (!ScreenSeen(s, 2)) return false;
+    std::vector<Rgb> now;
+    now.reserve(1280 * 960);
+    for (int y = 0; y < 960; y++) {
+      for (int x = 0; x < 1280; x++)
+        now.push_back(s.At(place.x + x, place.y + y));
     }
-  }
+    bool same = now.size() == before.size() && std::equal(now.begin(), now.end(), before.begin());
+    before = std::move(now);
+    return same;
+  };
+  // The pointer seen at the same screen pixel in both windows, then moved off them to the
+  // output's corner (sway's own cursor is another picture at each scale it was loaded for).
+  ASSERT_TRUE(WaitFor(20s, [&](const Screenshot& s) { return ScreenSeen(s, 2); }));
+  ASSERT_NO_FATAL_FAILURE(PointAt(200, 300, 2));
+  desktop->MovePointer(kOutputWidth - 1, kOutputHeight - 1);
+  ASSERT_TRUE(WaitFor(20s, settled)) << "no screen at 2x after the change";
+  changed = before;
+  program.reset();
+  // A window started at 2x shows the same pixels.
+  before.clear();
+  program = desktop->Run(workDir);
+  ASSERT_TRUE(WaitFor(30s, [&](const Screenshot& s) { return ScreenSeen(s, 2); }));
+  ASSERT_NO_FATAL_FAILURE(PointAt(200, 300, 2));
+  desktop->MovePointer(kOutputWidth - 1, kOutputHeight - 1);
+  ASSERT_TRUE(WaitFor(30s, settled)) << "no screen at 2x";
+  int differ = 0;
+  for (std::size_t i = 0; i < changed.size(); i++)
+    differ += !(changed[i] == before[i]);
   EXPECT_EQ(differ, 0) << "pixels differ from a window started at 2x";
 }
 
