@@ -34,6 +34,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The program as the desktops' user starts it: a copy in the test's own folder, since the build
+// may lie in a private folder (a checkout under /root, CI's folder of mode 0700) that user cannot
+// reach. Set by each test before its desktop starts.
+std::string programForUser = PROGRAM_PATH;
+
 // The output sway is given: large enough at 2x for the window at the screen's size.
 constexpr int kOutputWidth = 1600, kOutputHeight = 1200;
 constexpr unsigned kButtonLeft = 0x110, kButtonRight = 0x111;  // Linux's BTN_LEFT, BTN_RIGHT
@@ -201,7 +206,7 @@ class Desktop {
       std::vector<std::pair<std::string, std::string>> environment = {}) {
     environment.emplace_back("WAYLAND_DISPLAY", socket_);
     environment.emplace_back("HOME", home_);
-    return std::make_unique<ProgramRun>(PROGRAM_PATH, workDir, runtime_, *display_, environment,
+    return std::make_unique<ProgramRun>(programForUser, workDir, runtime_, *display_, environment,
                                         false, arguments, &user_);
   }
   virtual Screenshot Grab() = 0;
@@ -369,7 +374,7 @@ class Cage : public OnX11 {
       const std::string& workDir, const std::vector<std::string>& arguments = {},
       std::vector<std::pair<std::string, std::string>> environment = {}) override {
     if (program_ != nullptr) return Desktop::Run(workDir, arguments, environment);
-    std::vector<std::string> words = {"--", PROGRAM_PATH};
+    std::vector<std::string> words = {"--", programForUser};
     words.insert(words.end(), arguments.begin(), arguments.end());
     environment.emplace_back("HOME", home_);
     environment.emplace_back("WLR_BACKENDS", "x11");
@@ -445,6 +450,12 @@ class WaylandDesktopTest : public ::testing::TestWithParam<Kind> {
     workDir = root + "/work";
     mkdir(workDir.c_str(), 0755);
     WriteTestSprites(workDir);
+    std::string bin = root + "/bin";
+    mkdir(bin.c_str(), 0755);
+    programForUser = bin + "/quillomarsh";
+    ASSERT_TRUE(std::filesystem::copy_file(PROGRAM_PATH, programForUser))
+        << "cannot copy the program to " << programForUser;
+    chmod(programForUser.c_str(), 0755);
     StartDesktop(1);
   }
 
