@@ -181,17 +181,21 @@ class DesktopTest : public ::testing::Test {
   }
 
   // Grass poured at screen pixel 300, 200 as a person pours it: the window given the focus
-  // through its title bar, the left button held until the grass shows. Where another window took
+  // through its title bar, the left button held until the grass shows. Where another window takes
   // the focus meanwhile (fluxbox's message that it could not set the wallpaper comes when it
-  // will), the button is let go and it is tried again.
+  // will, perhaps just after the focus was found on the program's window), the button is let go
+  // as soon as the server says so and it is tried again.
   bool PourGrass() {
     for (int attempt = 0; attempt < 3; attempt++) {
       window->FocusThroughItsTitleBar();
       auto [x, y] = WindowPixel(300, 200);
       window->MovePointer(x, y);
       window->PressButton(kLeft);
-      bool poured = WaitForScreenPixels(
-          5s, [](const Screenshot& s) { return s.Count(kCreature, 300, 200, 331, 249) > 1000; });
+      bool poured = false;
+      WaitForScreenPixels(5s, [&](const Screenshot& s) {
+        poured = s.Count(kCreature, 300, 200, 331, 249) > 1000;
+        return poured || !window->Focused();
+      });
       window->ReleaseButton(kLeft);
       if (poured) return true;
     }

@@ -651,6 +651,10 @@ void ProgramWindow::Focus() const {
   XSync(display_.x(), False);
 }
 
+bool ProgramWindow::Focused() const {
+  return HasFocus(display_.x(), window_);
+}
+
 void ProgramWindow::FocusThroughItsTitleBar() const {
   Display* d = display_.x();
   for (int i = 0; i < 5 && !HasFocus(d, window_); i++) {

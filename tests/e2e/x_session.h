@@ -155,6 +155,8 @@ class ProgramWindow {
   // Gives it the focus as a person does without touching its contents: a click of the left
   // button on its title bar, which the window manager draws just above it.
   void FocusThroughItsTitleBar() const;
+  // Whether the X server has the keyboard's focus on it (or within it) now.
+  bool Focused() const;
   // Enlarges the window as a person does: maximised by the window manager where one runs (as
   // its title bar's button does), else resized to `width` x `height` in its place (as dragging
   // its corner does; it must stay on the screen to be read back); and back to the size it had.
