@@ -398,6 +398,19 @@ std::string WindowName(Display* x, Window window) {
   return result;
 }
 
+// Whether a window with the name, mapped or not, is inside `parent`, down to `depth` levels more.
+bool HoldsWindowNamed(Display* x, Window parent, const std::string& name, int depth) {
+  Window root, grandparent, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, parent, &root, &grandparent, &children, &count) == 0) return false;
+  bool holds = false;
+  for (unsigned i = 0; i < count && !holds; i++)
+    holds = WindowName(x, children[i]) == name ||
+            (depth > 0 && HoldsWindowNamed(x, children[i], name, depth - 1));
+  if (children != nullptr) XFree(children);
+  return holds;
+}
+
 // Viewable windows with the name among the root's children, or theirs where a window manager
 // has put each client window into a frame of its own. A frame may bear its client's name (mutter
 // 44 on draws its frames in a client of its own, which names each after the window inside): the
@@ -414,9 +427,11 @@ void FindWindowsNamed(Display* x, Window parent, const std::string& name, int de
       continue;
     }
     if (WindowName(x, children[i]) == name) {
-      std::size_t before = found.size();
-      if (depth > 0) FindWindowsNamed(x, children[i], name, depth - 1, found);
-      if (found.size() == before) found.push_back(children[i]);
+      // Its client, once shown, where it holds one (mapped or not yet).
+      if (depth > 0 && HoldsWindowNamed(x, children[i], name, depth - 1))
+        FindWindowsNamed(x, children[i], name, depth - 1, found);
+      else
+        found.push_back(children[i]);
     } else if (depth > 0) {
       FindWindowsNamed(x, children[i], name, depth - 1, found);
     }
