@@ -1,7 +1,6 @@
 // The file a session is recorded to, on POSIX systems: opened without emptying it or waiting on
 // it, and written, read and cut as the core asks (replay/recording_file.cpp).
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "platform/core/backend.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 
@@ -20,29 +20,17 @@ FileOpened BackendOpenRecording(const char* path, long long& size, char* why, st
   BackendCloseRecording();
   // Neither O_TRUNC (the core looks first) nor a wait: O_NONBLOCK opens a FIFO at once, to be
   // refused.
-  int fd = open(path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    std::snprintf(why, whySize, "%s", std::strerror(errno));
-    return errno == ENOENT || errno == ENOTDIR ? FileOpened::Missing : FileOpened::CannotOpen;
-  }
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    return FileOpened::NotRegular;
-  }
+  int fd = -1;
+  FileOpened opened = OpenRegularFile(path, O_RDWR | O_CREAT, fd, size, why, whySize);
+  if (opened != FileOpened::Opened) return opened;
   // Writes wait for the disk as usual.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  size = static_cast<long long>(status.st_size);
   recording = fd;
   return FileOpened::Opened;
 }
 
 std::size_t BackendReadRecording(unsigned char* bytes, std::size_t size) {
-  for (;;) {
-    ssize_t n = recording < 0 ? 0 : read(recording, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? 0 : static_cast<std::size_t>(n);
-  }
+  return ReadSome(recording, bytes, size);
 }
 
 std::size_t BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
