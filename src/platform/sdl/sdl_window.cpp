@@ -323,16 +323,16 @@ bool BackendOpenWindow(Surface565& back) {
   constexpr const char* kScaleToDisplay = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
   if (SDL_getenv(kScaleToDisplay) == nullptr)
     SDL_SetHintWithPriority(kScaleToDisplay, "0", SDL_HINT_OVERRIDE);
-  // SDL 2.26 answers a compositor that asks for client-side decorations (cage does) by taking
-  // the window's shell surface away to make it again with libdecor, and never makes it: nothing
-  // shows. With libdecor from the start the window shows there as everywhere: libdecor asks for
-  // the compositor's own decorations where it draws them (sway, KDE) and draws its own where it
-  // does not (GNOME, weston, cage). SDL 2.28 and later (and SDL3 under sdl2-compat) make the
-  // surface again. A value the user set for either hint still wins.
+  // SDL 2 answers a compositor that asks for client-side decorations (cage does) by taking the
+  // window's shell surface away to make it again with libdecor: 2.26 never makes it, and 2.32
+  // never comes back from SDL_ShowWindow. Either way nothing shows.
+  // With libdecor from the start the window shows there as everywhere: libdecor asks for the
+  // compositor's own decorations where it draws them (sway, KDE) and draws its own where it
+  // does not (GNOME, weston, cage). A value the user set for either hint still wins.
   constexpr const char* kPreferLibdecor = "SDL_VIDEO_WAYLAND_PREFER_LIBDECOR";
   SDL_version running;
   SDL_GetVersion(&running);
-  if (running.major == 2 && running.minor < 28 && SDL_getenv(kPreferLibdecor) == nullptr &&
+  if (running.major == 2 && SDL_getenv(kPreferLibdecor) == nullptr &&
       SDL_getenv("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR") == nullptr)
     SDL_SetHint(kPreferLibdecor, "1");
   sdlkit::WatchX11ErrorsBeforeSdl();
