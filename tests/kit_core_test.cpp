@@ -1195,6 +1195,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {PRINTS("%f %e %g|%p|%*d|%-*d|%.*s\n", 1.5, 2.25, 0.1,
                           static_cast<void*>(nullptr), 6, 42, 4, 7, 2, "abc")},
                   1},
+        PrintCase{"ConversionsLongerThanTheyAreKept",
+                  {PRINTS("[%.000000000000000000000000000000000005d][%8.00000000000000000000000000"
+                          "000000000000000000000000000000000003s]\n",
+                          42, "abcdef")},
+                  1},
         PrintCase{"ALongStringCutWithItsPadding",
                   {PRINTS("%1800s|\n", kLong.c_str()), PRINTS("%s\n", kLong.c_str())},
                   1},

@@ -52,6 +52,8 @@ struct Conversion {
 
 // The conversion starting at format[0] == '%', where it is one this keeps for later: flags,
 // width and precision in digits, the sizes of integers and a letter of d i u o x X c s %.
+constexpr int kConversionBytes = 32;  // a conversion kept for later, its NUL included
+
 bool ReadConversion(const char* format, Conversion& conversion) {
   int at = 1;
   while (std::strchr("-+ #0", format[at]) != nullptr && format[at] != '\0')
@@ -78,6 +80,8 @@ bool ReadConversion(const char* format, Conversion& conversion) {
     at++;
   conversion.letter = format[at];
   conversion.length = at + 1;
+  // A conversion longer than its copy can hold ("%0000…5d") is formatted at once instead.
+  if (conversion.length >= kConversionBytes) return false;
   if (conversion.letter == '\0' || std::strchr("diouxXcs%", conversion.letter) == nullptr)
     return false;
   if (conversion.letter == '%' && conversion.length != 2) return false;  // "%%" alone
@@ -110,7 +114,7 @@ std::size_t FormatMessage(int index, char* text) {
     std::memcpy(text + used, from, bytes);
     used += bytes;
   };
-  char spec[32];
+  char directive[kConversionBytes];  // one conversion, "%" to its letter, as the format has it
   char piece[kMessageBytes];
   int argument = 0;
   for (const char* at = format; *at != '\0';) {
@@ -123,8 +127,8 @@ std::size_t FormatMessage(int index, char* text) {
     }
     Conversion conversion{};
     ReadConversion(at, conversion);  // read as KitPrint read it
-    std::memcpy(spec, at, static_cast<std::size_t>(conversion.length));
-    spec[conversion.length] = '\0';
+    std::memcpy(directive, at, static_cast<std::size_t>(conversion.length));
+    directive[conversion.length] = '\0';
     at += conversion.length;
     int bytes = 0;
     if (conversion.letter == '%') {
@@ -133,27 +137,29 @@ std::size_t FormatMessage(int index, char* text) {
       const Argument& a = arguments[argument++];
       switch (a.kind) {
         case Argument::Text:
-          bytes = std::snprintf(piece, sizeof piece, spec, strings);
+          bytes = std::snprintf(piece, sizeof piece, directive, strings);
           strings += a.bytes + 1;
           break;
         case Argument::Null:
-          bytes = std::snprintf(piece, sizeof piece, spec, static_cast<const char*>(nullptr));
+          bytes = std::snprintf(piece, sizeof piece, directive, static_cast<const char*>(nullptr));
           break;
         case Argument::Signed:
         case Argument::Unsigned:
           // The value as the conversion reads it, at the size it names.
           switch (conversion.size) {
             case Conversion::Long:
-              bytes = std::snprintf(piece, sizeof piece, spec, static_cast<long>(a.value));
+              bytes = std::snprintf(piece, sizeof piece, directive, static_cast<long>(a.value));
               break;
             case Conversion::LongLong:
-              bytes = std::snprintf(piece, sizeof piece, spec, static_cast<long long>(a.value));
+              bytes =
+                  std::snprintf(piece, sizeof piece, directive, static_cast<long long>(a.value));
               break;
             case Conversion::SizeT:
-              bytes = std::snprintf(piece, sizeof piece, spec, static_cast<std::size_t>(a.value));
+              bytes =
+                  std::snprintf(piece, sizeof piece, directive, static_cast<std::size_t>(a.value));
               break;
             default:
-              bytes = std::snprintf(piece, sizeof piece, spec, static_cast<int>(a.value));
+              bytes = std::snprintf(piece, sizeof piece, directive, static_cast<int>(a.value));
               break;
           }
           break;
