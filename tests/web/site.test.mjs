@@ -141,6 +141,9 @@ test('shows a 640 x 480 white field with its buttons, crisp', async () => {
   assert.equal(canvas.rendering, 'pixelated');
   const box = await page.locator('#screen').boundingBox();
   assert.equal(box.width, 1280, 'enlarged by the whole factor the page has room for');
+  // The pointer sprite starts at the top left corner: judge the field once it has followed the
+  // mouse to 600, 400.
+  await waitFor(page, async () => (await countColour([255, 255, 255], 570, 370, 630, 430, 8)) < 1000);
   await waitFor(page, async () => (await countColour([0, 255, 0], 0, 0, 38, 38)) === 39 * 39);
   assert.equal(await page.evaluate(() => countColour([255, 0, 0], 40, 0, 78, 38)), 4 * 39 - 4);
   assert.equal(await page.evaluate(() => countColour([0, 0, 255], 80, 0, 118, 38)), 4 * 39 - 4);
