@@ -5,19 +5,14 @@
 
 #include "app/app_state.h"
 #include "fake_kit.h"
+#include "fresh_game.h"
 
 inline void ResetProgramState() {
-  frameCounter = 0.0;
-  pointerX = pointerY = 0;
+  ResetGameState();
   creatureSprite = fake::kSprite1;
   grabSprite = fake::kSprite2;
   cursorSprite = fake::kSprite3;
   blinkSprite = fake::kSprite4;
-  selectedKind = FallingGrass;
-  blueToggle = -1;
-  kindName = "";
-  for (Creature& creature : pool)
-    creature = Creature{};
 }
 
 class GameTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "fake_backend.h"
+#include "fresh_game.h"
 #include "made_sprites.h"
 #include "platform/core/backend.h"
 #include "platform/core/core_parts.h"
@@ -43,22 +44,12 @@ int ScriptedButtons() {
   return (left ? kButtonLeft : 0) | (right ? kButtonRight : 0);
 }
 
-void ResetGame() {
-  frameCounter = 0.0;
-  pointerX = pointerY = 0;
-  selectedKind = FallingGrass;
-  blueToggle = -1;
-  kindName = "";
-  for (Creature& creature : pool)
-    creature = Creature{};
-}
-
 constexpr int kRecordedFrames = 260;
 
 class ReplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGame();
+    ResetGameState();
     backend::logFile.clear();
     backend::toldUser.clear();
     backend::files.clear();
@@ -88,7 +79,7 @@ class ReplayTest : public ::testing::Test {
   // Runs the program with these words; the window closes after `closeAt` frames, if it is still
   // open then.
   int Run(std::vector<std::string> words) {
-    ResetGame();
+    ResetGameState();
     backend::commandLine = std::move(words);
     char none[] = "";
     return WinMain(nullptr, nullptr, none, 0);

@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/frame_loop.h"
 #include "fake_kit.h"
+#include "fresh_game.h"
 #include "platform/core/replay/replay_file.h"
 
 namespace {
@@ -134,13 +135,7 @@ std::vector<unsigned char> Written(const std::vector<Frame>& frames) {
 // The game from its start, every frame's reads answered from `frames` in order (the pointer
 // staying where it was last, the buttons up, where a frame has no more of them).
 void Play(const std::vector<Frame>& frames, std::uint32_t seed) {
-  frameCounter = 0.0;
-  pointerX = pointerY = 0;
-  selectedKind = FallingGrass;
-  blueToggle = -1;
-  kindName = "";
-  for (Creature& creature : pool)
-    creature = Creature{};
+  ResetGameState();
   fake::Reset();
   fake::script.record = false;
   fake::script.closeAfterFrames = static_cast<int>(frames.size());
