@@ -81,8 +81,14 @@ TEST_F(CreaturesTest, FullPoolRefusesBirthsWithoutAWord) {
   EXPECT_TRUE(fake::calls.empty());
 }
 
-TEST_F(CreaturesTest, GrassFallsByTheSquareOfItsAgeThenRootsAndRisesInTheSameFrame) {
+class FallTest : public CreaturesTest, public ::testing::WithParamInterface<double> {};
+
+// The frame of birth: at the start, and after 2^31 and 2^32 frames (over a year and two years
+// at 60 a second), where a counter of 32 bits would have run out.
+TEST_P(FallTest, GrassFallsByTheSquareOfItsAgeThenRootsAndRisesInTheSameFrame) {
+  frameCounter = GetParam();
   SpawnAt(200, 100);
+  EXPECT_EQ(pool[0].birthFrame, static_cast<std::int64_t>(GetParam()));
   Step(1);
   EXPECT_EQ(pool[0].y, 100);  // the frame of birth: no fall yet
   Step(39);
@@ -96,6 +102,9 @@ TEST_F(CreaturesTest, GrassFallsByTheSquareOfItsAgeThenRootsAndRisesInTheSameFra
   EXPECT_EQ(pool[0].kind, RootedGrass);
   EXPECT_EQ(pool[0].y, 435);
 }
+
+INSTANTIATE_TEST_SUITE_P(Births, FallTest,
+                         ::testing::Values(0.0, 2147483630.0, 2147483648.0, 4294967301.0));
 
 TEST_F(CreaturesTest, FallIsTruncatedTowardsZeroFromAFractionalCounter) {
   SpawnAt(0, 0);

@@ -137,9 +137,9 @@ TEST_F(SoakTest, MillionRandomFramesKeepEveryRule) {
       if (!ok && broken == 0) {
         std::snprintf(
             firstBroken, sizeof firstBroken,
-            "frame %d: kind %d life %d x %d y %d startY %d birth %d dir %d stem %06x top %d",
-            fake::frame, c.kind, c.life, c.x, c.y, c.startY, c.birthFrame, c.direction, c.stemColor,
-            c.stemTop);
+            "frame %d: kind %d life %d x %d y %d startY %d birth %lld dir %d stem %06x top %d",
+            fake::frame, c.kind, c.life, c.x, c.y, c.startY, static_cast<long long>(c.birthFrame),
+            c.direction, c.stemColor, c.stemTop);
       }
       broken += !ok;
     }

@@ -21,7 +21,7 @@ struct Creature {
   std::int32_t x;           // left edge of the sprite
   std::int32_t y;           // top edge of the sprite
   std::int32_t startY;      // y at birth, where the fall starts
-  std::int32_t birthFrame;  // frameCounter at birth, truncated
+  std::int64_t birthFrame;  // frameCounter at birth, truncated: room for every frame a run makes
   std::int32_t direction;   // a dog's walking direction, +1 or -1
   ColorValue stemColor;     // a rooted grass's stem, dark green then brown
   CreatureKind kind;

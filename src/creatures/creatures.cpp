@@ -76,8 +76,9 @@ void Fall(int slot, double frame) {
   Creature& creature = pool[slot];
   if (creature.kind != FallingGrass && creature.kind != Dog) return;
   if (Airborne(creature)) {
-    // In 64 bits: a creature born far above the screen falls far (frames stay below 2^32).
-    double frames = frame - creature.birthFrame;
+    // In 64 bits: a creature born far above the screen falls far. Its age is exact: the counter
+    // and its truncation stay below 2^53.
+    double frames = frame - static_cast<double>(creature.birthFrame);
     auto drop = static_cast<std::int64_t>(frames * frames / -5.0);
     creature.y = HeldInInt32(std::int64_t{creature.startY} - drop);
   } else if (creature.kind == FallingGrass) {
@@ -142,7 +143,7 @@ void SpawnCreature() {
   born.x = pointerX;
   born.y = pointerY;
   born.startY = pointerY;
-  born.birthFrame = static_cast<std::int32_t>(frameCounter);
+  born.birthFrame = static_cast<std::int64_t>(frameCounter);
   born.direction = 2 * KitRandom(1) - 1;
   born.stemColor = KitMakeColor(0, 127, 0);
   born.kind = selectedKind;
