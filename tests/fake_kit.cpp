@@ -14,7 +14,7 @@ int frame = 0;
 
 namespace {
 
-void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Record(const char* format, ...) KIT_PRINTF_FORMAT(1, 2);
 void Record(const char* format, ...) {
   if (!script.record) return;
   char text[1200];

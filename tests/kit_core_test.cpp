@@ -2,6 +2,7 @@
 // own rules.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -1111,8 +1112,7 @@ TEST_F(UnchangedFrames, PiledStemsShowWhatDrawingEachCallInTurnShows) {
 
 // What printing gives: the text formatted as the C library formats it (cut at 1023 bytes, and at
 // a NUL a %c puts), and its lines as the overlay lays that text out.
-__attribute__((format(printf, 2, 3))) void AppendFormatted(std::string& text, const char* format,
-                                                           ...) {
+KIT_PRINTF_FORMAT(2, 3) void AppendFormatted(std::string& text, const char* format, ...) {
   char formatted[1024];
   va_list arguments;
   va_start(arguments, format);
@@ -1182,7 +1182,7 @@ INSTANTIATE_TEST_SUITE_P(
                           42, 255u, 8u, 7, 255u)},
                   1},
         PrintCase{"Sizes",
-                  {PRINTS("%hhd %hd %ld %lld %zu %hhu %lx\n", 300, 70000, -5000000000L,
+                  {PRINTS("%hhd %hd %ld %lld %zu %hhu %lx\n", 300, 70000, LONG_MIN,
                           -9000000000000LL, static_cast<std::size_t>(123456789), 511, 0xABCDEFUL)},
                   1},
         PrintCase{"CharactersAndAPercent", {PRINTS("%c%c%c 100%%\n", 'a', 'b', 'c')}, 1},

@@ -11,6 +11,14 @@
 
 #include <cstdint>
 
+// Has the compiler check a printf-style format against its arguments. mingw-w64 formats as C99
+// does (its own stdio, which g++ chooses), not as msvcrt's printf, and is checked so.
+#if defined(__MINGW32__)
+#define KIT_PRINTF_FORMAT(formatAt, firstAt) __attribute__((format(gnu_printf, formatAt, firstAt)))
+#else
+#define KIT_PRINTF_FORMAT(formatAt, firstAt) __attribute__((format(printf, formatAt, firstAt)))
+#endif
+
 using ColorValue = std::int32_t;  // a colour in the screen's pixel format, made by KitMakeColor
 using SpriteHandle = int;         // an image loaded by KitLoadSprite
 
@@ -80,7 +88,7 @@ void KitDrawSprite(int x, int y, SpriteHandle sprite, bool colorKey);
 // --- The on-screen message overlay ------------------------------------------------------------
 
 // Appends printf-formatted text (at most 1023 bytes a call, the rest is cut) to the overlay.
-void KitPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void KitPrint(const char* format, ...) KIT_PRINTF_FORMAT(1, 2);
 // Empties the overlay.
 void KitClearMessages();
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "platform/kit.h"
+
 // Makes the log afresh: in the current directory, unless that is the folder the program's own
 // files were installed in (named by `startedInOwnFolder`, "" where it is not), else in the kit's
 // folder for the user's state; without either there is simply no log.
@@ -18,11 +20,11 @@ const char* LogOwnFolder();
 const char* LastLogLine();
 void CloseLog();
 // One printf-formatted line (its line break is added).
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) KIT_PRINTF_FORMAT(1, 2);
 
 // Tells whoever started the program (BackendTellUser): one printf-formatted line, after the
 // program's name ("Quillomarsh: ...").
-void TellUser(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void TellUser(const char* format, ...) KIT_PRINTF_FORMAT(1, 2);
 
 // Each kit writes the file itself: BackendOpenLogFile, BackendWriteLogFile, BackendCloseLogFile and
 // kLogLineEnd in backend.h.
