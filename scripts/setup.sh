@@ -34,9 +34,12 @@ for pkg in "${wanted[@]}"; do
   fi
 done
 # A package counts as there when it is installed or an installed package provides it (a Node.js
-# from elsewhere that brings its own npm, say); another processor's by its name with ":arch".
-provided=" $(dpkg-query -W -f='${db:Status-Status} ${Package} ${binary:Package}, ${Provides},\n' 2>/dev/null |
-  sed -n 's/^installed //p' | sed -E 's/ \([^)]*\)//g' | tr -d '\n' | tr -s ', ' ' ') "
+# from elsewhere that brings its own npm, say); another processor's only by its name with ":arch"
+# (libgtest-dev:arm64 installed is not this machine's libgtest-dev).
+provided=" $(dpkg-query -W -f='${db:Status-Status} ${Architecture} ${binary:Package}, ${Package}, ${Provides},\n' 2>/dev/null |
+  awk -v native="$(dpkg --print-architecture)" '$1 == "installed" {
+    if ($2 == native || $2 == "all") { $1 = $2 = ""; print } else print $3 }' |
+  sed -E 's/ \([^)]*\)//g' | tr '\n' ' ' | tr -s ', ' ' ') "
 # A name ending in "?" is installed where the release has it (libsdl2-compat, Debian 13 on).
 missing=()
 maybe=()

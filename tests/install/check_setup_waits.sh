@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # setup.sh beside another apt run waits for it instead of failing: while the package lists' lock
 # is held (an update elsewhere) and while dpkg's frontend lock is held (an install elsewhere), it
-# says that it waits, and once the lock is let go it installs what was missing. Each case has an
+# says that it waits, and once the lock is let go it installs what was missing. And it counts a
+# package as there only for this processor (or all). Each case has an
 # apt and a dpkg of its own (a folder with a one-package archive and an empty dpkg database), so
 # the machine's are never touched; the lock is held by a process of the case's own.
 # Usage: check_setup_waits.sh <source-dir>
@@ -130,5 +131,25 @@ run_case() {
 run_case lists-held lists/lock "setup.sh: waiting for another apt run to let go of the package lists"
 run_case frontend-held dpkg/lock-frontend "Waiting for cache lock"
 
-[ "$status" -eq 0 ] && echo "setup.sh waits for another apt run's locks, then installs"
+# What counts as installed: this processor's packages and those for all, not another
+# processor's copy of the same name (multiarch: a cross build's libgtest-dev:arm64 is not the
+# machine's libgtest-dev). setup.sh goes on to install what is missing, which this archive lacks:
+# only what it says it installs is looked at.
+native=$(dpkg --print-architecture)
+foreign=arm64
+[ "$native" != arm64 ] || foreign=amd64
+make_system counted
+for entry in "native-probe $native same" "all-probe all foreign" "foreign-probe $foreign same"; do
+  read -r name arch multi <<< "$entry"
+  printf 'Package: %s\nStatus: install ok installed\nVersion: 1\nArchitecture: %s\nMulti-Arch: %s\nMaintainer: Quillomarsh <quillomarsh@example.org>\nDescription: a package for the counting case\n\n' \
+    "$name" "$arch" "$multi" >> "$work/counted/dpkg/status"
+done
+printf 'native-probe\nall-probe\nforeign-probe\n' > "$work/scripts/packages/counted.txt"
+env LC_ALL=C APT_CONFIG="$work/counted/apt.conf" DPKG_ADMINDIR="$work/counted/dpkg" PATH="$work/bin:$PATH" \
+  bash "$work/scripts/setup.sh" counted > "$work/counted/out" 2>&1 || true
+installing=$(grep '^Installing: ' "$work/counted/out" || true)
+[ "$installing" = "Installing: foreign-probe" ] ||
+  fail "counted: setup.sh should install foreign-probe alone (another processor's copy is installed), said: $(cat "$work/counted/out")"
+
+[ "$status" -eq 0 ] && echo "setup.sh waits for another apt run's locks, then installs; another processor's packages are not this one's"
 exit "$status"
