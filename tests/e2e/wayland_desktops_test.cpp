@@ -672,16 +672,20 @@ std::pair<int, int> SdlVersion(const std::string& log) {
 // Where the user keeps SDL's own choice of decorations, SDL 2.26 never shows a window on cage,
 // which asks for client-side ones: the log says so within seconds, in a line that says what to
 // do, and on stderr, and never that a frame was shown. SDL 2.32 never comes back from
-// SDL_ShowWindow there: the program has no turn in which to tell.
+// SDL_ShowWindow there: once its bound is past, the program ends with 255, saying so.
 class CageTest : public WaylandDesktopTest {};
 
 TEST_P(CageTest, WithSdlsOwnChoiceOfDecorationsAWindowNeverShownIsToldOf) {
   program = desktop->Run(workDir, {}, {{"SDL_VIDEO_WAYLAND_PREFER_LIBDECOR", "0"}});
   ASSERT_TRUE(program->WaitForLog("Quillomarsh starting", 30s)) << program->Log();
   if (SdlVersion(program->Log()) >= std::make_pair(2, 28)) {
-    GTEST_SKIP() << "SDL " << SdlVersion(program->Log()).first << "."
-                 << SdlVersion(program->Log()).second
-                 << " never comes back from SDL_ShowWindow on cage";
+    std::string never = "the Wayland compositor never showed the window (waited 20 s)";
+    EXPECT_EQ(program->WaitForExit(60s), 255) << program->Log();
+    EXPECT_NE(program->Log().find(never), std::string::npos) << program->Log();
+    EXPECT_NE(ReadFile(workDir + "/output.txt").find("Quillomarsh: cannot start: " + never),
+              std::string::npos)
+        << ReadFile(workDir + "/output.txt");
+    return;
   }
   ASSERT_TRUE(program->WaitForLog("sprite", 30s)) << program->Log();
   std::string told =

@@ -2,6 +2,7 @@
 // the compositor; the program's window found in weston's output by its buttons, driven by XTest
 // through the X server weston reads its input from, and judged by the output's pixels.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -407,5 +408,74 @@ INSTANTIATE_TEST_SUITE_P(
                       XWaylandCase{"GdkScaleIsLeftToTheCompositor", "2", nullptr, 640},
                       XWaylandCase{"XftDpiEnlarges", nullptr, "Xft.dpi:\t192\n", 1280}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A compositor that takes the window and never shows it (it never sends the window's first
+// configure): SDL waits for that inside SDL_ShowWindow, for ever. The program ends once its bound
+// is past, with 255, saying why on stderr and in its log, and never says a frame was shown; through
+// libdecor, as the program asks SDL for, and through xdg-shell alone.
+struct NeverShownCase {
+  const char* name;
+  const char* allowLibdecor;  // SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR, or null
+};
+
+void PrintTo(const NeverShownCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NeverShownTest : public ::testing::TestWithParam<NeverShownCase> {};
+
+// The seconds a log line holding `text` is stamped with; -1 where there is none.
+double StampOf(const std::string& log, const std::string& text) {
+  std::size_t at = log.find(text);
+  if (at == std::string::npos) return -1;
+  std::size_t start = log.rfind('\n', at);
+  return std::atof(log.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
+TEST_P(NeverShownTest, OnACompositorThatNeverShowsTheWindowItEndsSayingSo) {
+  std::string root = MakeTempDir(), runtime = root + "/runtime", lock = root + "/lock";
+  mkdir(runtime.c_str(), 0700);
+  mkdir(lock.c_str(), 0700);
+  WriteTestSprites(root);
+  std::string socket = runtime + "/wayland-never-shows";
+  pid_t compositor = fork();
+  if (compositor == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    execl(NEVER_CONFIGURING_COMPOSITOR, NEVER_CONFIGURING_COMPOSITOR, socket.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitForCondition(30s, [&] { return std::filesystem::exists(socket); }))
+      << "the compositor made no socket";
+  {
+    VirtualDisplay display;
+    std::vector<std::pair<std::string, std::string>> environment = {{"WAYLAND_DISPLAY", socket}};
+    if (GetParam().allowLibdecor != nullptr)
+      environment.emplace_back("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", GetParam().allowLibdecor);
+    ProgramRun run(PROGRAM_PATH, root, lock, display, environment);
+    EXPECT_TRUE(run.WaitForLog("video driver: wayland (a Wayland session)", 30s)) << run.Log();
+    // Its bound, twenty seconds, and room for a loaded machine.
+    int code = run.WaitForExit(60s);
+    std::string told = "the Wayland compositor never showed the window (waited 20 s)";
+    EXPECT_EQ(code, 255) << run.Log();
+    EXPECT_NE(run.Output().find("Quillomarsh: cannot start: " + told + "\n"), std::string::npos)
+        << run.Output();
+    std::string log = run.Log();
+    EXPECT_NE(log.find("  " + told + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("  start-up failed\n", log.find(told)), std::string::npos) << log;
+    EXPECT_EQ(log.find("first frame shown"), std::string::npos) << log;
+    // Stamped as the log's lines are, once the bound was past.
+    double shown = StampOf(log, "video driver:"), ended = StampOf(log, told);
+    EXPECT_GE(ended, shown + 20) << log;
+  }
+  kill(compositor, SIGTERM);
+  waitpid(compositor, nullptr, 0);
+  std::system(("rm -rf '" + root + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, NeverShownTest,
+                         ::testing::Values(NeverShownCase{"ThroughLibdecor", nullptr},
+                                           NeverShownCase{"ThroughXdgShell", "0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

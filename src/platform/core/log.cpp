@@ -65,6 +65,10 @@ const char* LastLogLine() {
   return lastLine;
 }
 
+double LogSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - logStart).count();
+}
+
 void CloseLog() {
   if (logOpen && heldLength > 0) BackendWriteLogFile(heldLine, heldLength);
   heldLength = 0;
@@ -74,8 +78,7 @@ void CloseLog() {
 
 void Log(const char* format, ...) {
   char line[kLineBytes];
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - logStart).count();
+  double seconds = LogSeconds();
   int prefix = std::snprintf(line, sizeof line, "%9.3f  ", seconds);
   std::size_t ending = std::strlen(kLogLineEnd);
   std::size_t room = sizeof line - ending - 1;  // a long line is cut, its ending kept

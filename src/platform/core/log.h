@@ -19,6 +19,8 @@ const char* LogOwnFolder();
 // The text of the last line logged (without its time stamp), whether or not a log is open.
 const char* LastLogLine();
 void CloseLog();
+// The seconds since the log was made, as its lines are stamped.
+double LogSeconds();
 // One printf-formatted line (its line break is added).
 void Log(const char* format, ...) KIT_PRINTF_FORMAT(1, 2);
 

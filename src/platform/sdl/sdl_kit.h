@@ -96,6 +96,19 @@ void ReportEventSize(int logicalWidth, int logicalHeight);
 // put and the core is told the new size at the next poll.
 bool SizeAsReported(const ScreenPlace& place, int width, int height);
 
+// While one lives (one at a time), the call into SDL it watches is given a bound: SDL may never
+// come back from starting, making the window or showing it (a Wayland compositor that never
+// configures the window, a server that never answers). Past the bound the program says on stderr
+// and in its log that it cannot start, because `what` ("the Wayland compositor never showed the
+// window"), and ends with 255 (sdl_start_watch.cpp).
+class StartCallWatch {
+ public:
+  explicit StartCallWatch(const char* what);
+  ~StartCallWatch();
+  StartCallWatch(const StartCallWatch&) = delete;
+  StartCallWatch& operator=(const StartCallWatch&) = delete;
+};
+
 // On X11: the server's refusals of requests that change nothing the program needs (the focus, a
 // raise, a hint) are logged once and the program goes on; a lost connection ends it. Called
 // before SDL starts, and once more after it has set its own handler.

@@ -129,6 +129,8 @@ bool Keyboardless() {
 bool ShowAndAskForFocus() {
   State& kit = Kit();
   if (!MapX11Window()) return false;
+  StartCallWatch watch(kit.wayland ? "the Wayland compositor never showed the window"
+                                   : "the X server never showed the window");
   SDL_ShowWindow(kit.window);
   SDL_RaiseWindow(kit.window);
   if (X11MayAskForFocus()) SDL_SetWindowInputFocus(kit.window);
@@ -336,9 +338,12 @@ bool BackendOpenWindow(Surface565& back) {
       SDL_getenv("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR") == nullptr)
     SDL_SetHint(kPreferLibdecor, "1");
   sdlkit::WatchX11ErrorsBeforeSdl();
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-    Log("cannot start SDL: %s", SDL_GetError());
-    return false;
+  {
+    sdlkit::StartCallWatch watch("the display server never answered as SDL started");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+      Log("cannot start SDL: %s", SDL_GetError());
+      return false;
+    }
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   Kit().wayland = SDL_strcmp(driver, "wayland") == 0;
@@ -355,6 +360,9 @@ bool BackendOpenWindow(Surface565& back) {
     Log("no display to open the window on");
     return false;
   }
+  sdlkit::StartCallWatch watch(Kit().wayland
+                                   ? "the Wayland compositor never answered as the window was made"
+                                   : "the X server never answered as the window was made");
   if (!sdlkit::CreateWindow()) return false;
   if (Kit().wayland && !sdlkit::OpenWaylandCompositor())
     Log("the kit cannot follow the Wayland compositor itself: SDL's view alone");
