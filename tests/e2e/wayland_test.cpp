@@ -3,7 +3,9 @@
 // through the X server weston reads its input from, and judged by the output's pixels.
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -410,12 +413,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A compositor that takes the window and never shows it (it never sends the window's first
-// configure): SDL waits for that inside SDL_ShowWindow, for ever. The program ends once its bound
-// is past, with 255, saying why on stderr and in its log, and never says a frame was shown; through
-// libdecor, as the program asks SDL for, and through xdg-shell alone.
+// configure): SDL waits for that inside SDL_ShowWindow, for ever; through libdecor, as the program
+// asks SDL for, and through xdg-shell alone. And one that takes the connection and never answers,
+// which SDL waits for as it starts. The program ends once its bound is past, with 255, saying why
+// on stderr and in its log, and never says a frame was shown.
 struct NeverShownCase {
   const char* name;
+  bool answers;               // the tests' compositor, else a socket that never answers
   const char* allowLibdecor;  // SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR, or null
+  const char* told;           // why it cannot start
+  const char* before;         // a line logged before SDL was waited for
 };
 
 void PrintTo(const NeverShownCase& c, std::ostream* out) {
@@ -432,31 +439,44 @@ double StampOf(const std::string& log, const std::string& text) {
   return std::atof(log.c_str() + (start == std::string::npos ? 0 : start + 1));
 }
 
-TEST_P(NeverShownTest, OnACompositorThatNeverShowsTheWindowItEndsSayingSo) {
+TEST_P(NeverShownTest, WhereTheCompositorNeverShowsTheWindowItEndsSayingSo) {
+  const NeverShownCase& c = GetParam();
   std::string root = MakeTempDir(), runtime = root + "/runtime", lock = root + "/lock";
   mkdir(runtime.c_str(), 0700);
   mkdir(lock.c_str(), 0700);
   WriteTestSprites(root);
   std::string socket = runtime + "/wayland-never-shows";
-  pid_t compositor = fork();
-  if (compositor == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    execl(NEVER_CONFIGURING_COMPOSITOR, NEVER_CONFIGURING_COMPOSITOR, socket.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
+  pid_t compositor = -1;
+  int silent = -1;  // the socket that never answers: it takes connections and reads nothing
+  if (c.answers) {
+    compositor = fork();
+    if (compositor == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execl(NEVER_CONFIGURING_COMPOSITOR, NEVER_CONFIGURING_COMPOSITOR, socket.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  } else {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
   }
   ASSERT_TRUE(WaitForCondition(30s, [&] { return std::filesystem::exists(socket); }))
       << "the compositor made no socket";
   {
     VirtualDisplay display;
     std::vector<std::pair<std::string, std::string>> environment = {{"WAYLAND_DISPLAY", socket}};
-    if (GetParam().allowLibdecor != nullptr)
-      environment.emplace_back("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", GetParam().allowLibdecor);
+    if (c.allowLibdecor != nullptr)
+      environment.emplace_back("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", c.allowLibdecor);
     ProgramRun run(PROGRAM_PATH, root, lock, display, environment);
-    EXPECT_TRUE(run.WaitForLog("video driver: wayland (a Wayland session)", 30s)) << run.Log();
+    EXPECT_TRUE(run.WaitForLog(c.before, 30s)) << run.Log();
     // Its bound, twenty seconds, and room for a loaded machine.
     int code = run.WaitForExit(60s);
-    std::string told = "the Wayland compositor never showed the window (waited 20 s)";
+    std::string told = c.told;
     EXPECT_EQ(code, 255) << run.Log();
     EXPECT_NE(run.Output().find("Quillomarsh: cannot start: " + told + "\n"), std::string::npos)
         << run.Output();
@@ -465,17 +485,28 @@ TEST_P(NeverShownTest, OnACompositorThatNeverShowsTheWindowItEndsSayingSo) {
     EXPECT_NE(log.find("  start-up failed\n", log.find(told)), std::string::npos) << log;
     EXPECT_EQ(log.find("first frame shown"), std::string::npos) << log;
     // Stamped as the log's lines are, once the bound was past.
-    double shown = StampOf(log, "video driver:"), ended = StampOf(log, told);
-    EXPECT_GE(ended, shown + 20) << log;
+    EXPECT_GE(StampOf(log, told), StampOf(log, c.before) + 20) << log;
   }
-  kill(compositor, SIGTERM);
-  waitpid(compositor, nullptr, 0);
+  if (compositor > 0) {
+    kill(compositor, SIGTERM);
+    waitpid(compositor, nullptr, 0);
+  }
+  if (silent >= 0) close(silent);
   std::system(("rm -rf '" + root + "'").c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Wayland, NeverShownTest,
-                         ::testing::Values(NeverShownCase{"ThroughLibdecor", nullptr},
-                                           NeverShownCase{"ThroughXdgShell", "0"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr const char* kNeverShowed = "the Wayland compositor never showed the window (waited 20 s)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, NeverShownTest,
+    ::testing::Values(NeverShownCase{"ThroughLibdecor", true, nullptr, kNeverShowed,
+                                     "video driver: wayland (a Wayland session)"},
+                      NeverShownCase{"ThroughXdgShell", true, "0", kNeverShowed,
+                                     "video driver: wayland (a Wayland session)"},
+                      NeverShownCase{"NeverAnswering", false, nullptr,
+                                     "the display server never answered as SDL started (waited "
+                                     "20 s)",
+                                     "Quillomarsh starting"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
