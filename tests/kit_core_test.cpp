@@ -143,6 +143,28 @@ TEST_F(KitCoreTest, AWindowStartedWithoutTheFocusShowsItsFirstFrameThenPauses) {
       << backend::logFile;
 }
 
+// Started minimised (a window manager's rule), the window shows nothing until it is restored:
+// no frame runs before then, and the first frame comes once it is restored, even before the
+// window manager gives it the focus.
+TEST_F(KitCoreTest, AWindowStartedMinimisedShowsItsFirstFrameOnlyOnceRestored) {
+  Core().focused = false;
+  Core().minimised = true;
+  backend::shownFrames = 0;
+  backend::waitForEvent = [] {
+    if (backend::waits == 3) CoreWindowEvent(WindowEvent::Restored);
+    return true;
+  };
+  ASSERT_EQ(KitPumpMessages(), 0);
+  EXPECT_EQ(backend::waits, 3) << "it ran on although minimised";
+  EXPECT_EQ(backend::shownFrames, 0);
+  EXPECT_FALSE(Logged("first frame shown")) << backend::logFile;
+  EXPECT_TRUE(Logged("paused: window minimised at frame 0")) << backend::logFile;
+  EXPECT_TRUE(Logged("resumed after 0.0 s at frame 0")) << backend::logFile;
+  KitPresent();
+  EXPECT_GT(backend::shownFrames, 0);
+  EXPECT_TRUE(Logged("first frame shown")) << backend::logFile;
+}
+
 // What the kits report, and what the core makes of it: the state the pause reads, and the last
 // frame shown again wherever the window was uncovered.
 struct EventCase {

@@ -17,7 +17,8 @@ enum class PutPath { Renderer, WindowSurface, WaylandShm };
 struct State {
   int lockFd = -1;
   bool wayland = false;  // SDL's Wayland backend: the compositor gives focus, scale and pointer
-  bool keyboardless = false;  // on Wayland, no seat has a keyboard (as the log last said)
+  bool keyboardless = false;   // on Wayland, no seat has a keyboard (as the log last said)
+  bool startedIconic = false;  // on X11, started minimised by the manager and not shown since
 
   SDL_Window* window = nullptr;
   PutPath path = PutPath::Renderer;
@@ -114,9 +115,16 @@ class StartCallWatch {
 // before SDL starts, and once more after it has set its own handler.
 void WatchX11ErrorsBeforeSdl();
 void WatchX11Errors();
-// On X11, maps the window, waiting for the window manager to show it, and asks once more where
-// it has not in ten seconds; false, with a log line, where it never does. True elsewhere.
-bool MapX11Window();
+// How the window manager answered the request to show the window.
+enum class WindowMapped {
+  Shown,      // mapped (on X11; elsewhere SDL shows it its own way)
+  Minimised,  // started iconic by a rule of the manager's: it maps it when the user restores it
+  Never,      // not handled, though asked twice
+};
+// On X11, maps the window, waiting for the window manager to show it or start it minimised, and
+// asks once more where it has done neither in ten seconds; Never, with a log line, where it
+// never does. Shown elsewhere.
+WindowMapped MapX11Window();
 // Whether asking for the focus is the program's to do: on X11 only where no window manager
 // gives it and the window is viewable (the server refuses it otherwise).
 bool X11MayAskForFocus();

@@ -128,7 +128,16 @@ bool Keyboardless() {
 // window on a Wayland seat without a keyboard (a touch kiosk's).
 bool ShowAndAskForFocus() {
   State& kit = Kit();
-  if (!MapX11Window()) return false;
+  WindowMapped mapped = MapX11Window();
+  if (mapped == WindowMapped::Never) return false;
+  // Started minimised: SDL_ShowWindow would wait for a map that comes only when the user restores
+  // the window, and raising it would restore it against the user's rule. SDL hears of the map
+  // when it comes (SDL_WINDOWEVENT_SHOWN), and the pause ends there.
+  if (mapped == WindowMapped::Minimised) {
+    CoreWindowEvent(WindowEvent::FocusLost);
+    CoreWindowEvent(WindowEvent::Minimised);
+    return true;
+  }
   StartCallWatch watch(kit.wayland ? "the Wayland compositor never showed the window"
                                    : "the X server never showed the window");
   SDL_ShowWindow(kit.window);
@@ -176,6 +185,11 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       CoreWindowEvent(WindowEvent::Minimised);
+      break;
+    case SDL_WINDOWEVENT_SHOWN:  // all SDL says of a window started minimised, once restored
+      if (Kit().startedIconic) Log("the window manager has shown the window it started minimised");
+      Kit().startedIconic = false;
+      CoreWindowEvent(WindowEvent::Restored);
       break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:

@@ -8,6 +8,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 
 namespace sdlkit {
 
@@ -91,19 +92,50 @@ bool WindowManagerRuns(Display* display) {
 // How long a window manager is given to show the window, each time it is asked, in ms.
 constexpr Uint64 kMapWait = 10000;
 
-// Asks for the window to be mapped and waits until it is (a window manager has handled the
-// request, whether or not its frame shows yet), for kMapWait at most.
-bool MapAndWait(Display* display, Window window) {
+// Whether the window manager has put the window in the iconic state (its WM_STATE property, which
+// the manager alone sets): the window stays unmapped until the user restores it.
+bool Iconic(Display* display, Window window) {
+  Atom wmState = XInternAtom(display, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count,
+                         &after, &value) != Success) {
+    return false;
+  }
+  bool iconic = value != nullptr && type == wmState && format == 32 && count >= 1 &&
+                reinterpret_cast<const long*>(value)[0] == IconicState;
+  if (value != nullptr) XFree(value);
+  return iconic;
+}
+
+// Asks for the window to be mapped and waits until the window manager has handled the request,
+// for kMapWait at most: the window mapped (whether or not its frame shows yet), or started
+// iconic, as a manager's rule for the program may say (openbox's <iconic>, fluxbox's
+// [Minimized]).
+WindowMapped MapAndWait(Display* display, Window window) {
   XMapRaised(display, window);
   XFlush(display);
   Uint64 deadline = SDL_GetTicks64() + kMapWait;
   for (;;) {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
-    if (attributes.map_state != IsUnmapped) return true;
-    if (SDL_GetTicks64() >= deadline) return false;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return WindowMapped::Never;
+    // Iconic first: a manager may map the window inside a frame it leaves unmapped.
+    if (Iconic(display, window)) return WindowMapped::Minimised;
+    if (attributes.map_state != IsUnmapped) return WindowMapped::Shown;
+    if (SDL_GetTicks64() >= deadline) return WindowMapped::Never;
     SDL_Delay(10);
   }
+}
+
+// Says in the log that the window manager started the window minimised.
+WindowMapped Told(WindowMapped mapped) {
+  if (mapped == WindowMapped::Minimised) {
+    Log("the window manager started the window minimised: paused until it is restored");
+    Kit().startedIconic = true;
+  }
+  return mapped;
 }
 
 }  // namespace
@@ -119,23 +151,24 @@ void WatchX11Errors() {
   XSetIOErrorHandler(OnXConnectionLost);
 }
 
-bool MapX11Window() {
+WindowMapped MapX11Window() {
   Display* display = nullptr;
   Window window = 0;
-  if (!X11Window(display, window)) return true;  // SDL shows it its own way
+  if (!X11Window(display, window)) return WindowMapped::Shown;  // SDL shows it its own way
   // SDL would map the window and wait for its MapNotify for ever: a window manager that drops
   // the request (openbox between taking the display and handling its events) would hang the
-  // program before its first frame. Mapped here, SDL finds it so and does not wait.
-  if (MapAndWait(display, window)) return true;
+  // program before its first frame, and so would one that starts it iconic. Mapped here, SDL
+  // finds it so and does not wait.
+  WindowMapped mapped = MapAndWait(display, window);
+  if (mapped != WindowMapped::Never) return Told(mapped);
   Log("the window manager has not shown the window in %d s: asking again",
       static_cast<int>(kMapWait / 1000));
-  if (MapAndWait(display, window)) {
-    Log("the window manager showed the window when asked again");
-    return true;
-  }
+  mapped = MapAndWait(display, window);
+  if (mapped == WindowMapped::Shown) Log("the window manager showed the window when asked again");
+  if (mapped != WindowMapped::Never) return Told(mapped);
   Log("the window manager never showed the window (asked twice, %d s each)",
       static_cast<int>(kMapWait / 1000));
-  return false;
+  return WindowMapped::Never;
 }
 
 bool X11MayAskForFocus() {

@@ -16,14 +16,23 @@ bool CorePaused() {
 
 namespace {
 
-// Holds the caller while paused, blocked on the window system: no frame runs, no time is spent.
+// Whether the loop is held: while paused, and before the first frame only while minimised. A
+// window that starts without the focus (a desktop's focus-stealing prevention, a page loaded in
+// the background) shows its first frame before it pauses, rather than staying black; one that
+// starts minimised (a window manager's rule) shows nothing, and its first frame waits until it
+// is restored.
+bool Held() {
+  return CorePaused() && (Core().presents > 0 || Core().minimised);
+}
+
+// Holds the caller while held, blocked on the window system: no frame runs, no time is spent.
 void HoldWhilePaused() {
-  if (!CorePaused()) return;
+  if (!Held()) return;
   // The frame numbers (frames shown so far) show that no frame ran in between.
   Log("paused: window %s at frame %llu", Core().minimised ? "minimised" : "inactive",
       Core().presents);
   double started = BackendNow();
-  while (CorePaused()) {
+  while (Held()) {
     if (!BackendWaitForEvent()) {
       Log("the window system went away");
       Core().closed = true;  // nothing more will come to end the pause
@@ -100,8 +109,6 @@ int KitPumpMessages() {
   KitCore& core = Core();
   if (!core.initialised) return 1;
   BackendPollEvents();
-  // A window that starts without the focus (a desktop's focus-stealing prevention, a page loaded
-  // in the background) shows its first frame before it pauses, rather than staying black.
-  if (core.presents > 0) HoldWhilePaused();
+  HoldWhilePaused();
   return core.closed ? 1 : 0;
 }
