@@ -125,6 +125,8 @@ enum class WindowMapped {
 // asks once more where it has done neither in ten seconds; Never, with a log line, where it
 // never does. Shown elsewhere.
 WindowMapped MapX11Window();
+// Whether the window is unmapped or iconic on X11 now (false elsewhere).
+bool X11WindowIconic();
 // Whether asking for the focus is the program's to do: on X11 only where no window manager
 // gives it and the window is viewable (the server refuses it otherwise).
 bool X11MayAskForFocus();

@@ -187,12 +187,17 @@ void HandleEvent(const SDL_Event& event) {
       CoreWindowEvent(WindowEvent::Minimised);
       break;
     case SDL_WINDOWEVENT_SHOWN:  // all SDL says of a window started minimised, once restored
-      if (Kit().startedIconic) Log("the window manager has shown the window it started minimised");
-      Kit().startedIconic = false;
-      CoreWindowEvent(WindowEvent::Restored);
-      break;
+      if (!Kit().startedIconic) break;
+      [[fallthrough]];
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
+      // A manager may map a window it starts minimised and unmap it at once (fluxbox does): it
+      // is restored once it is no longer iconic.
+      if (Kit().startedIconic) {
+        if (X11WindowIconic()) break;
+        Log("the window manager has shown the window it started minimised");
+        Kit().startedIconic = false;
+      }
       CoreWindowEvent(WindowEvent::Restored);
       break;
     case SDL_WINDOWEVENT_EXPOSED:

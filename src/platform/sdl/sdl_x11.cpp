@@ -171,6 +171,15 @@ WindowMapped MapX11Window() {
   return WindowMapped::Never;
 }
 
+bool X11WindowIconic() {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!X11Window(display, window)) return false;
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) != 0 &&
+         (attributes.map_state == IsUnmapped || Iconic(display, window));
+}
+
 bool X11MayAskForFocus() {
   Display* display = nullptr;
   Window window = 0;
