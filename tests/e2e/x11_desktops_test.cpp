@@ -1,7 +1,8 @@
 // The program on the X11 window managers people run (openbox, fluxbox, i3 tiling, mutter): the
 // window shows its first frame on the screen, the pointer pours, closing it the manager's way ends
 // it with 0 and a second copy ends with -1. And under a manager of the test's own that drops its
-// map requests, or shows its frame late, so that the server refuses the window the focus.
+// map requests, or shows its frame late, so that the server refuses the window the focus. And
+// under managers told to start the window minimised: it waits, paused, until it is restored.
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,7 @@
 
 // After GoogleTest, whose names Xlib's macros (None) would clash with.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace std::chrono_literals;
 
@@ -254,19 +257,23 @@ INSTANTIATE_TEST_SUITE_P(X11, WindowManagerTest, ::testing::ValuesIn(kDesktops),
 // A window manager of the test's own. It drops the first `drops` map requests of every window
 // (all of them where negative), as openbox does with those that come between its taking the
 // display and its handling of events, and maps the rest. With `lateFrames`, it puts each window
-// it maps into a frame that it maps a moment later, as fluxbox does: meanwhile the window is
-// mapped but not viewable. It gives each window the focus once it shows, speaks no EWMH, and
-// lets windows be configured as they ask.
+// it maps into a frame that it maps two seconds later: meanwhile the window is mapped but not
+// viewable (the program waits half a second for a frame to show before it goes on without, as it
+// does for a window put on a workspace not shown). It gives each window the focus once it shows,
+// speaks no EWMH, and lets windows be configured as they ask. With `iconic`, it starts each window
+// iconic instead, as a rule of openbox's or fluxbox's for the program does (WM_STATE IconicState,
+// not mapped), shows it when asked to make it active (_NET_ACTIVE_WINDOW, as a taskbar asks) and
+// iconifies it again when asked (WM_CHANGE_STATE, as XIconifyWindow asks).
 class TestWindowManager {
  public:
-  TestWindowManager(const std::string& display, int drops, bool lateFrames) {
+  TestWindowManager(const std::string& display, int drops, bool lateFrames, bool iconic = false) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       close(ready[0]);
-      Run(display, drops, lateFrames, ready[1]);
+      Run(display, drops, lateFrames, iconic, ready[1]);
       _exit(0);
     }
     close(ready[1]);
@@ -287,7 +294,15 @@ class TestWindowManager {
  private:
   static int NoteError(Display*, XErrorEvent*) { return 0; }
 
-  static void Run(const std::string& name, int drops, bool lateFrames, int ready) {
+  // Sets the window's WM_STATE, as an ICCCM manager does.
+  static void SetState(Display* x, Window window, long state) {
+    Atom wmState = XInternAtom(x, "WM_STATE", False);
+    long value[2] = {state, 0};
+    XChangeProperty(x, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(value), 2);
+  }
+
+  static void Run(const std::string& name, int drops, bool lateFrames, bool iconic, int ready) {
     Display* x = XOpenDisplay(name.c_str());
     if (x == nullptr) return;
     XSetErrorHandler(NoteError);
@@ -325,17 +340,32 @@ class TestWindowManager {
         Window window = event.xmaprequest.window;
         int seen = ++requests[window];
         if (drops < 0 || seen <= drops) continue;
+        if (iconic) {
+          SetState(x, window, seen == 1 ? IconicState : NormalState);
+          if (seen == 1) continue;
+        }
         XWindowAttributes attributes;
         if (lateFrames && XGetWindowAttributes(x, window, &attributes) != 0) {
           Window frame = XCreateSimpleWindow(x, root, attributes.x, attributes.y, attributes.width,
                                              attributes.height, 0, 0, 0);
           XReparentWindow(x, window, frame, 0, 0);
-          framesDue[frame] = {now + 300ms, window};
+          framesDue[frame] = {now + 2s, window};
           XMapWindow(x, window);
           continue;
         }
         XMapWindow(x, window);
         XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
+      } else if (event.type == ClientMessage && iconic) {
+        const XClientMessageEvent& message = event.xclient;
+        if (message.message_type == XInternAtom(x, "_NET_ACTIVE_WINDOW", False)) {
+          SetState(x, message.window, NormalState);
+          XMapWindow(x, message.window);
+          XSetInputFocus(x, message.window, RevertToPointerRoot, CurrentTime);
+        } else if (message.message_type == XInternAtom(x, "WM_CHANGE_STATE", False) &&
+                   message.data.l[0] == IconicState) {
+          SetState(x, message.window, IconicState);
+          XUnmapWindow(x, message.window);
+        }
       } else if (event.type == ConfigureRequest) {
         const XConfigureRequestEvent& asked = event.xconfigurerequest;
         XWindowChanges changes = {
@@ -405,5 +435,199 @@ TEST_F(OwnManagerTest, AFocusRefusedBeforeTheFrameShowsIsToldOnceAndPlayGoesOn) 
   window->Close();
   EXPECT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
 }
+
+// The window's WM_STATE, as the window manager set it: NormalState, IconicState, or
+// WithdrawnState where it set none.
+long WmState(Display* x, Window window) {
+  Atom wmState = XInternAtom(x, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  long state = WithdrawnState;
+  if (XGetWindowProperty(x, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                         &value) == Success &&
+      value != nullptr && format == 32 && count >= 1)
+    state = reinterpret_cast<const long*>(value)[0];
+  if (value != nullptr) XFree(value);
+  return state;
+}
+
+// A window named `name` that a window manager manages (it has set its WM_STATE), mapped or not,
+// `depth` levels down from `parent` at most (a manager puts a client into a frame); 0 where none.
+Window ManagedWindowNamed(Display* x, Window parent, const std::string& name, int depth) {
+  Window root, grandparent, *children = nullptr, found = 0;
+  unsigned count = 0;
+  if (XQueryTree(x, parent, &root, &grandparent, &children, &count) == 0) return 0;
+  for (unsigned i = 0; i < count && found == 0; i++) {
+    char* title = nullptr;
+    if (XFetchName(x, children[i], &title) != 0 && title != nullptr) {
+      if (name == title && WmState(x, children[i]) != WithdrawnState) found = children[i];
+      XFree(title);
+    }
+    if (found == 0 && depth > 0) found = ManagedWindowNamed(x, children[i], name, depth - 1);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Asks the window manager to show the window and make it active, as a taskbar does when its
+// button is clicked.
+void ActivateAsATaskbarDoes(Display* x, Window window) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // asked for by a pager or taskbar, as the user's
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(x, False);
+}
+
+// A window manager told to start the program's window minimised: a real one with the rule in its
+// configuration (`config`, written to `configFile` in the manager's home; @CONFIG@ in the
+// command names it there), or, without a binary, the test's own.
+struct IconicDesktop {
+  const char* name;
+  const char* binary;
+  std::vector<std::string> command;
+  const char* configFile;
+  const char* config;
+};
+
+void PrintTo(const IconicDesktop& d, std::ostream* out) {
+  *out << d.name;
+}
+
+// openbox's per-application rule, in a configuration of its own.
+constexpr const char* kOpenboxIconic =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+    "  <applications>\n"
+    "    <application class=\"quillomarsh\"><iconic>yes</iconic></application>\n"
+    "  </applications>\n"
+    "</openbox_config>\n";
+
+// fluxbox's apps file, which it keeps where it keeps the rest of a first run's defaults.
+constexpr const char* kFluxboxMinimised =
+    "[app] (class=quillomarsh)\n"
+    "  [Minimized] {yes}\n"
+    "[end]\n";
+
+const IconicDesktop kIconicDesktops[] = {
+    {"OwnManager", nullptr, {}, nullptr, nullptr},
+    {"Openbox", "openbox", {"openbox", "--config-file", "@CONFIG@"}, "config", kOpenboxIconic},
+    {"Fluxbox", "fluxbox", {"fluxbox"}, ".fluxbox/apps", kFluxboxMinimised},
+};
+
+class IconicStartTest : public DesktopTest, public ::testing::WithParamInterface<IconicDesktop> {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    const IconicDesktop& desktop = GetParam();
+    if (desktop.binary == nullptr) {
+      unsetenv("QUILLOMARSH_E2E_WINDOW_MANAGER");  // the test's own manager takes the display
+      ASSERT_NO_FATAL_FAILURE(Open({}));
+      manager = std::make_unique<TestWindowManager>(display->name(), 0, false, true);
+      ASSERT_TRUE(manager->taken());
+      return;
+    }
+    if (!Installed(desktop.binary))
+      GTEST_SKIP() << desktop.binary << " is not installed (scripts/packages/test.txt has it)";
+    std::string file = home + "/" + desktop.configFile;
+    std::system(("mkdir -p \"$(dirname '" + file + "')\"").c_str());
+    std::ofstream(file) << desktop.config;
+    ASSERT_NO_FATAL_FAILURE(
+        Open(ManagerCommand({desktop.name, desktop.binary, desktop.command, nullptr, false})));
+    ASSERT_TRUE(display->HasWindowManager());
+  }
+
+  void TearDown() override {
+    DesktopTest::TearDown();
+    manager.reset();
+  }
+
+  // The program's window, iconic: waits until the manager has it so.
+  Window IconicWindow(std::chrono::milliseconds limit) const {
+    Window found = 0;
+    WaitForCondition(limit, [&] {
+      found = ManagedWindowNamed(display->x(), DefaultRootWindow(display->x()), "Quillomarsh", 2);
+      return found != 0 && WmState(display->x(), found) == IconicState;
+    });
+    return found != 0 && WmState(display->x(), found) == IconicState ? found : 0;
+  }
+
+  static bool Buttons(const Screenshot& s) {
+    return Near(s.At(20, 20), kGreen, 8) && Near(s.At(41, 0), kRed, 8);
+  }
+
+  std::unique_ptr<TestWindowManager> manager;
+};
+
+// Started minimised by the window manager: the program does not end; it says so, runs no frame
+// and shows none until the user restores the window, then shows its first frame and plays; it
+// pauses when minimised again and plays on when restored, and closing it ends it with 0.
+TEST_P(IconicStartTest, TheWindowWaitsPausedUntilRestoredThenPlays) {
+  Start();
+  ASSERT_TRUE(program->WaitForLog(
+      "the window manager started the window minimised: paused until it is restored", 30s))
+      << Describe(*program);
+  ASSERT_TRUE(program->WaitForLog("paused: window minimised at frame 0", 10s))
+      << Describe(*program);
+  Window client = IconicWindow(10s);
+  ASSERT_NE(client, 0u) << "the manager did not start the window iconic\n" << display->Windows();
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(display->x(), client, &attributes), 0);
+  EXPECT_NE(attributes.map_state, IsViewable);
+  EXPECT_TRUE(program->Running()) << Describe(*program);
+  EXPECT_EQ(program->Log().find("first frame shown"), std::string::npos) << program->Log();
+
+  ActivateAsATaskbarDoes(display->x(), client);
+  ASSERT_TRUE(window->Find(10s)) << "the restored window is not shown: " << Describe(*program);
+  ASSERT_TRUE(WaitForScreenPixels(10s, FirstFrame))
+      << "the screen does not show the first frame: " << Describe(*program);
+  ASSERT_TRUE(program->WaitForLog("first frame shown", 5s)) << program->Log();
+  std::string log = program->Log();
+  EXPECT_NE(log.find("the window manager has shown the window it started minimised"),
+            std::string::npos)
+      << log;
+  // No frame ran while it was minimised, and the first was shown once it was restored.
+  std::smatch resumed;
+  ASSERT_TRUE(std::regex_search(log, resumed, std::regex("resumed after [0-9.]+ s at frame 0\n")))
+      << log;
+  EXPECT_LT(static_cast<std::size_t>(resumed.position(0)), log.find("first frame shown")) << log;
+
+  ASSERT_TRUE(PourGrass()) << "nothing was poured at 300,200: " << Describe(*program);
+
+  // Minimised and restored again, now that SDL counts the window shown: the pause follows (told
+  // of as minimised, or as inactive where the focus left first), and ends once it is restored.
+  int pauses = Occurrences(program->Log(), "paused: window");
+  int resumes = Occurrences(program->Log(), "resumed after");
+  XIconifyWindow(display->x(), window->id(), DefaultScreen(display->x()));
+  XSync(display->x(), False);
+  EXPECT_TRUE(WaitForCondition(10s, [&] {
+    std::string now = program->Log();
+    return Occurrences(now, "paused: window") > pauses &&
+           now.rfind("paused: window") > now.rfind("resumed after");
+  })) << program->Log();
+  ActivateAsATaskbarDoes(display->x(), window->id());
+  EXPECT_TRUE(WaitForCondition(10s, [&] {
+    return Occurrences(program->Log(), "resumed after") > resumes;
+  })) << program->Log();
+  EXPECT_TRUE(WaitForScreenPixels(10s, Buttons))
+      << "the screen does not show the game again: " << Describe(*program);
+
+  if (GetParam().binary == nullptr)
+    window->Close();
+  else
+    window->CloseThroughTheWindowManager();
+  EXPECT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
+  EXPECT_EQ(program->Output().find("X Error"), std::string::npos) << program->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, IconicStartTest, ::testing::ValuesIn(kIconicDesktops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

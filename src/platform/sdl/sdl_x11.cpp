@@ -110,6 +110,12 @@ bool Iconic(Display* display, Window window) {
   return iconic;
 }
 
+// How long a window mapped inside a frame that is not shown must stay so to count as shown, in
+// ms: fluxbox maps a window it starts minimised in its hidden frame for a moment before it unmaps
+// it and says it is iconic. A frame shown late, or a window put on another workspace, counts as
+// shown after that.
+constexpr Uint64 kSettleWait = 500;
+
 // Asks for the window to be mapped and waits until the window manager has handled the request,
 // for kMapWait at most: the window mapped (whether or not its frame shows yet), or started
 // iconic, as a manager's rule for the program may say (openbox's <iconic>, fluxbox's
@@ -117,15 +123,19 @@ bool Iconic(Display* display, Window window) {
 WindowMapped MapAndWait(Display* display, Window window) {
   XMapRaised(display, window);
   XFlush(display);
-  Uint64 deadline = SDL_GetTicks64() + kMapWait;
+  Uint64 now = SDL_GetTicks64(), deadline = now + kMapWait, settled = 0;
   for (;;) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0) return WindowMapped::Never;
     // Iconic first: a manager may map the window inside a frame it leaves unmapped.
     if (Iconic(display, window)) return WindowMapped::Minimised;
-    if (attributes.map_state != IsUnmapped) return WindowMapped::Shown;
-    if (SDL_GetTicks64() >= deadline) return WindowMapped::Never;
+    if (attributes.map_state == IsViewable) return WindowMapped::Shown;
+    if (attributes.map_state == IsUnviewable && settled == 0) settled = now + kSettleWait;
+    if (attributes.map_state == IsUnmapped) settled = 0;
+    if (settled != 0 && now >= settled) return WindowMapped::Shown;
+    if (now >= deadline) return settled != 0 ? WindowMapped::Shown : WindowMapped::Never;
     SDL_Delay(10);
+    now = SDL_GetTicks64();
   }
 }
 
