@@ -121,11 +121,12 @@ bool Keyboardless() {
   return keyboardless;
 }
 
-// Shows the window (false where the window manager never does) and asks for the focus where that
-// is the program's to ask, then believes the window system about whether it got it: the focus
-// events that follow decide from then on. Drivers without a window system (the dummy and
-// offscreen ones, on request only) have no focus to give and count as focused, and so does a
-// window on a Wayland seat without a keyboard (a touch kiosk's).
+// Shows the window (false where the window manager never does; one it starts minimised is left
+// so, the program paused) and asks for the focus where that is the program's to ask, then believes
+// the window system about whether it got it: the focus events that follow decide from then on.
+// Drivers without a window system (the dummy and offscreen ones, on request only) have no focus to
+// give and count as focused, and so does a window on a Wayland seat without a keyboard (a touch
+// kiosk's).
 bool ShowAndAskForFocus() {
   State& kit = Kit();
   WindowMapped mapped = MapX11Window();
