@@ -293,6 +293,18 @@ TEST_F(KitCoreTest, LogLinesCarryTheSecondsSinceStart) {
   EXPECT_EQ(line.substr(used), "  sprite \"ubo1.jpg\" loaded: 32x50\n") << line;
 }
 
+// The stamp written by hand (where a thread may write while another is inside SDL) is printf's
+// "%9.3f  " of the seconds, for a run's first millisecond as for one past the nine columns.
+TEST(LogStamp, IsTheSecondsWithThreeDecimalsInNineColumns) {
+  for (long long millis : {0LL, 7LL, 85LL, 999LL, 1000LL, 20085LL, 86400000LL, 999999999LL,
+                           1000000000LL, 123456789012LL}) {
+    char expected[64], stamp[kLogStampBytes];
+    std::snprintf(expected, sizeof expected, "%9.3f  ", static_cast<double>(millis) / 1000);
+    std::size_t length = FormatLogStamp(millis, stamp);
+    EXPECT_EQ(std::string(stamp, length), expected) << millis;
+  }
+}
+
 TEST_F(KitCoreTest, ALongLineIsCutButKeepsItsEnding) {
   std::string longText(3000, 'x');
   std::size_t before = backend::logFile.size();

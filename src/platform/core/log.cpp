@@ -2,6 +2,7 @@
 #include "platform/core/log.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,25 @@ const char* LastLogLine() {
   return lastLine;
 }
 
+std::size_t FormatLogStamp(long long millis, char* out) {
+  char digits[24];
+  std::size_t count = 0;
+  unsigned long long left = millis < 0 ? 0 : static_cast<unsigned long long>(millis);
+  for (; count < 4 || left > 0; left /= 10)  // at least "0.000"
+    digits[count++] = static_cast<char>('0' + left % 10);
+  std::size_t at = 0;
+  for (; at + count + 1 < 9; at++)
+    out[at] = ' ';
+  while (count > 3)
+    out[at++] = digits[--count];
+  out[at++] = '.';
+  while (count > 0)
+    out[at++] = digits[--count];
+  out[at++] = ' ';
+  out[at++] = ' ';
+  return at;
+}
+
 double LogSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - logStart).count();
 }
@@ -79,7 +99,7 @@ void CloseLog() {
 void Log(const char* format, ...) {
   char line[kLineBytes];
   double seconds = LogSeconds();
-  int prefix = std::snprintf(line, sizeof line, "%9.3f  ", seconds);
+  std::size_t prefix = FormatLogStamp(std::llround(seconds * 1000), line);
   std::size_t ending = std::strlen(kLogLineEnd);
   std::size_t room = sizeof line - ending - 1;  // a long line is cut, its ending kept
   va_list arguments;
@@ -101,12 +121,14 @@ void Log(const char* format, ...) {
   if (logBytes + length > kLogLimitBytes - kLogEndRoom) {
     logFull = true;
     char full[200];
-    int fullLength = std::snprintf(full, sizeof full,
-                                   "%9.3f  the log is full (%zu KiB): further lines are left "
-                                   "out, but for the last one%s",
-                                   seconds, kLogLimitBytes / 1024, kLogLineEnd);
-    BackendWriteLogFile(full, static_cast<std::size_t>(fullLength));
-    logBytes += static_cast<std::size_t>(fullLength);
+    std::size_t fullLength = FormatLogStamp(std::llround(seconds * 1000), full);
+    int text = std::snprintf(full + fullLength, sizeof full - fullLength,
+                             "the log is full (%zu KiB): further lines are left out, but for the "
+                             "last one%s",
+                             kLogLimitBytes / 1024, kLogLineEnd);
+    fullLength += text < 0 ? 0 : static_cast<std::size_t>(text);
+    BackendWriteLogFile(full, fullLength);
+    logBytes += fullLength;
     std::memcpy(heldLine, line, length);
     heldLength = length;
     return;

@@ -21,6 +21,12 @@ const char* LastLogLine();
 void CloseLog();
 // The seconds since the log was made, as its lines are stamped.
 double LogSeconds();
+// Writes a line's time stamp for `millis` ms since the log was made into `out` (kLogStampBytes at
+// least): the seconds with three decimals, right-aligned in nine columns, and two spaces; returns
+// its length. Written by hand, with no locale or lock, so that it is safe where little is (the
+// SDL kit's watch over its start, whose thread writes while the main one is stuck in SDL).
+constexpr std::size_t kLogStampBytes = 32;
+std::size_t FormatLogStamp(long long millis, char* out);
 // One printf-formatted line (its line break is added).
 void Log(const char* format, ...) KIT_PRINTF_FORMAT(1, 2);
 

@@ -40,42 +40,23 @@ std::size_t toldLength;  // its bytes
 double startSeconds = 0;
 std::chrono::steady_clock::time_point startTime;
 
-// The log's time stamp ("%9.3f  ", seconds) for `millis`, written by hand: no locale, no lock.
-std::size_t FormatStamp(long long millis, char* out) {
-  char digits[24];
-  std::size_t count = 0;
-  for (long long left = millis; count < 4 || left > 0; left /= 10)
-    digits[count++] = static_cast<char>('0' + left % 10);
-  std::size_t width = count + 1 < 9 ? 9 : count + 1;  // the digits and the point, padded to 9
-  std::size_t at = 0;
-  for (; at + count + 1 < width; at++)
-    out[at] = ' ';
-  while (count > 3)
-    out[at++] = digits[--count];
-  out[at++] = '.';
-  while (count > 0)
-    out[at++] = digits[--count];
-  out[at++] = ' ';
-  out[at++] = ' ';
-  return at;
-}
-
 // The log's lines, stamped now, to its file; then stderr's; then the end.
 [[noreturn]] void SayAndEnd() {
   auto waited = std::chrono::steady_clock::now() - startTime;
   long long millis = static_cast<long long>(startSeconds * 1000) +
                      std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
-  char stamp[32];
-  std::size_t stampLength = FormatStamp(millis, stamp);
+  char stamp[kLogStampBytes];
+  std::size_t stampLength = FormatLogStamp(millis, stamp);
   char lines[2 * sizeof stamp + sizeof logText];
   std::size_t length = 0;
   for (const char* text = logText; *text != '\0';) {  // each line of logText gets the stamp
     const char* end = std::strchr(text, '\n');
-    std::size_t textLength = static_cast<std::size_t>(end - text) + 1;
+    std::size_t textLength =
+        end != nullptr ? static_cast<std::size_t>(end - text) + 1 : std::strlen(text);
     std::memcpy(lines + length, stamp, stampLength);
     std::memcpy(lines + length + stampLength, text, textLength);
     length += stampLength + textLength;
-    text = end + 1;
+    text += textLength;
   }
   BackendWriteLogFile(lines, length);
   ssize_t written = write(STDERR_FILENO, toldLine, toldLength);

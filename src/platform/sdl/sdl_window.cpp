@@ -347,7 +347,8 @@ bool BackendOpenWindow(Surface565& back) {
     SDL_SetHintWithPriority(kScaleToDisplay, "0", SDL_HINT_OVERRIDE);
   // SDL 2 answers a compositor that asks for client-side decorations (cage does) by taking the
   // window's shell surface away to make it again with libdecor: 2.26 never makes it, and 2.32
-  // never comes back from SDL_ShowWindow. Either way nothing shows.
+  // never comes back from SDL_ShowWindow (the start's watch ends the program then, saying so).
+  // Either way nothing shows.
   // With libdecor from the start the window shows there as everywhere: libdecor asks for the
   // compositor's own decorations where it draws them (sway, KDE) and draws its own where it
   // does not (GNOME, weston, cage). A value the user set for either hint still wins.
