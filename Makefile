@@ -80,6 +80,9 @@ serve: web
 # programs, and the arm64 build is cross-built from x86-64 and tested under qemu: elsewhere (on
 # arm64) `make test` leaves both out, and says so.
 MACHINE := $(shell uname -m)
+# Whether its programs run under qemu's user-mode emulation (an arm64 root on an x86-64 machine),
+# where the build leaves out what the emulator cannot run, and `make test` says so at its end.
+EMULATED := $(shell sh scripts/emulated.sh && echo yes)
 ifeq ($(MACHINE),x86_64)
 X86_BUILDS := windows arm64
 X86_TESTS = $(CROSS_TESTS)
@@ -129,6 +132,9 @@ ifeq ($(MACHINE),x86_64)
 	ctest --preset arm64
 else
 	@echo "make test: left out on $(MACHINE), not run and not counted as passed: the Windows build and its tests under Wine (Wine runs only x86 programs), and the arm64 cross build checked under qemu (made from x86-64; here the whole suite ran natively)"
+ifeq ($(EMULATED),yes)
+	@echo "make test: left out under qemu's user-mode emulation, not run and not counted as passed: the page's tests in Chromium (its renderer makes the emulator abort on the game's page) and LeakSanitizer's leak checks (the emulator has no ptrace)"
+endif
 endif
 
 # The edit-and-test loop: the tested build and its fast suites.

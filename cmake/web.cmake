@@ -93,10 +93,14 @@ add_test(NAME web_sprite_cases_written
   COMMAND node --no-experimental-fetch $<TARGET_FILE:write_sprite_cases>
           ${CMAKE_SOURCE_DIR}/tests/data/jpeg ${SPRITE_CASES_DIR})
 set_tests_properties(web_sprite_cases_written PROPERTIES LABELS web FIXTURES_SETUP sprite_cases)
-add_test(NAME web_site COMMAND node --test --test-concurrency=1 tests/web/site.test.mjs
-         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-set_tests_properties(web_site PROPERTIES LABELS web TIMEOUT 600 FIXTURES_REQUIRED sprite_cases
-  ENVIRONMENT "QUILLOMARSH_SITE=${SITE_DIR};QUILLOMARSH_WEB_OUTPUT=${CMAKE_BINARY_DIR}/e2e-output;QUILLOMARSH_SPRITE_CASES=${SPRITE_CASES_DIR}")
+if(QUILLOMARSH_EMULATED)
+  message(NOTICE "${QUILLOMARSH_NO_CHROMIUM_UNDER_EMULATION}: web_site")
+else()
+  add_test(NAME web_site COMMAND node --test --test-concurrency=1 tests/web/site.test.mjs
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(web_site PROPERTIES LABELS web TIMEOUT 600 FIXTURES_REQUIRED sprite_cases
+    ENVIRONMENT "QUILLOMARSH_SITE=${SITE_DIR};QUILLOMARSH_WEB_OUTPUT=${CMAKE_BINARY_DIR}/e2e-output;QUILLOMARSH_SPRITE_CASES=${SPRITE_CASES_DIR}")
+endif()
 
 # `cpack` in the build folder makes the ZIP of the site.
 install(DIRECTORY ${SITE_DIR}/ DESTINATION .)
