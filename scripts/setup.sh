@@ -74,6 +74,19 @@ for name in "${maybe[@]}"; do
   apt-cache show "$name" > /dev/null 2>&1 && missing+=("$name")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# apt-get install waits for dpkg's lock, but whether it says so differs (arm64's apt waits
+# silently): `apt-get check` takes the same lock and lets it go at once, so it is asked first,
+# every two seconds, saying once what it waits for. Any other complaint is left to the install.
+wait_for_dpkg() {
+  local since=$SECONDS said="" out
+  until out=$(as_root LC_ALL=C apt-get check -qq -o DPkg::Lock::Timeout=0 2>&1); do
+    [[ $out == *"Could not get lock"* ]] && ((SECONDS - since < lock_wait)) || return 0
+    [ -n "$said" ] || echo "setup.sh: waiting for another apt or dpkg run to let go of dpkg's lock" >&2
+    said=1
+    sleep 2
+  done
+}
+wait_for_dpkg
 echo "Installing: ${missing[*]}"
-# One -q: apt-get says while it waits for the lock of another run (at -qq it waits silently).
+# The lock may be taken again between the check and the install: apt-get then waits for it too.
 as_root apt-get install -y -q -o DPkg::Lock::Timeout=$lock_wait --no-install-recommends "${missing[@]}"

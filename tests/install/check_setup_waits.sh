@@ -129,7 +129,7 @@ run_case() {
 }
 
 run_case lists-held lists/lock "setup.sh: waiting for another apt run to let go of the package lists"
-run_case frontend-held dpkg/lock-frontend "Waiting for cache lock"
+run_case frontend-held dpkg/lock-frontend "setup.sh: waiting for another apt or dpkg run to let go of dpkg's lock"
 
 # What counts as installed: this processor's packages and those for all, not another
 # processor's copy of the same name (multiarch: a cross build's libgtest-dev:arm64 is not the
