@@ -124,6 +124,7 @@ std::size_t BackendWriteRecording(const unsigned char* bytes, std::size_t size, 
 }
 
 bool BackendCutRecording(long long size) {
+  if (backend::failingStep == "cut") return false;
   backend::recording.resize(static_cast<std::size_t>(size));
   return true;
 }

@@ -32,8 +32,9 @@ extern std::vector<std::uint16_t> window;
 extern bool framesHeld;               // the window system takes no frame: every put fails
 extern std::function<void()> onShow;  // after each put
 // Start-up: the step that fails ("" none; "lock": another copy holds it; "no lock": there is
-// none to hold; "window": it cannot open; "show": it is never shown), whether the single-copy lock
-// and the window are held now, and whether the window gets the focus when shown.
+// none to hold; "window": it cannot open; "show": it is never shown; "cut": the recording cannot
+// be emptied), whether the single-copy lock and the window are held now, and whether the window
+// gets the focus when shown.
 extern std::string failingStep;
 extern bool lockHeld;
 extern bool windowOpen;

@@ -238,29 +238,49 @@ TEST_F(ReplayTest, ARecordingCutShortByAFullDiskSaysHowManyFramesItKeeps) {
 
 // --record looks before it writes: what is there already is emptied only where it is a replay
 // (or empty); any other file is left as it was, a FIFO or a device is never opened to wait on.
+// The file is emptied only once the start has succeeded: a start that fails after it was
+// checked (no window, one never shown, a file that cannot be emptied) leaves a replay there
+// byte for byte.
 TEST_F(ReplayTest, ARecordingIsMadeOverAReplayOrNothingAndRefusedOverAnythingElse) {
   std::vector<unsigned char> earlier = Record();
   std::vector<unsigned char> sprite(earlier.begin() + 3, earlier.end());  // not a replay
   struct Case {
     std::vector<unsigned char> there;  // what the file holds before
     bool notRegular;
-    const char* refused;  // "" where it records
+    const char* failingStep;  // the start's step that fails (backend::failingStep)
+    const char* refused;      // "" where it records
   };
   for (const Case& c : std::vector<Case>{
-           {{}, false, ""},
-           {earlier, false, ""},
-           {sprite, false, "is not a replay, so it is left as it is (delete it to record there)"},
+           {{}, false, "", ""},
+           {earlier, false, "", ""},
+           {sprite, false, "",
+            "is not a replay, so it is left as it is (delete it to record there)"},
            {{'Q', 'M', 'R'},
             false,
+            "",
             "cannot record to session.qmr: it holds 3 bytes and is not a replay, so it is left "
             "as it is (delete it to record there)"},
-           {{}, true, "cannot record to session.qmr: not a regular file"}}) {
+           {{}, true, "", "cannot record to session.qmr: not a regular file"},
+           {earlier, false, "window",
+            "Quillomarsh: cannot start: cannot open the window: scripted"},
+           {earlier, false, "show",
+            "Quillomarsh: cannot start: the window was never shown: scripted"},
+           {earlier, false, "lock", "Quillomarsh: cannot start: another copy is already running"},
+           {{}, false, "window", "Quillomarsh: cannot start: cannot open the window: scripted"},
+           {earlier, false, "cut",
+            "Quillomarsh: cannot record to session.qmr: it could not be emptied"}}) {
+    SCOPED_TRACE(std::string("failing step \"") + c.failingStep + "\", " +
+                 std::to_string(c.there.size()) + " bytes there");
     backend::files.clear();
     backend::notRegular.clear();
     backend::toldUser.clear();
+    backend::recording.clear();
     backend::files["session.qmr"] = c.there;
+    backend::recording = c.there;  // what the file holds where it is never opened
     if (c.notRegular) backend::notRegular.insert("session.qmr");
+    backend::failingStep = c.failingStep;
     int code = Run({"--record", "session.qmr"});
+    backend::failingStep.clear();
     if (*c.refused == '\0') {
       EXPECT_EQ(code, 0);
       EXPECT_EQ(Frames(backend::recording).size(), std::size_t{kRecordedFrames})
@@ -268,8 +288,11 @@ TEST_F(ReplayTest, ARecordingIsMadeOverAReplayOrNothingAndRefusedOverAnythingEls
     } else {
       EXPECT_EQ(code, 255);
       EXPECT_TRUE(Told(c.refused)) << backend::logFile;
-      EXPECT_TRUE(c.notRegular || Told("it holds " + std::to_string(c.there.size()) + " bytes"));
+      if (*c.failingStep == '\0' && !c.notRegular) {
+        EXPECT_TRUE(Told("it holds " + std::to_string(c.there.size()) + " bytes"));
+      }
       EXPECT_FALSE(backend::windowOpen);
+      EXPECT_FALSE(backend::recordingOpen) << "the file is closed";
       EXPECT_EQ(backend::recordingWrites, 0);
       if (!c.notRegular) {
         EXPECT_EQ(backend::recording, c.there) << "left as it was";

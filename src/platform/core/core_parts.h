@@ -28,9 +28,10 @@ void PutWholeWindow();
 // The window shows what the back buffer holds: nothing is left to put.
 void ForgetWhatIsUnshown();
 // At the end of KitInit, once the window shows and the kit knows whether it has the focus:
-// seeds the random numbers and marks the kit running. The first KitPresent measures the display
-// (it shows the first frame kPacerProbeFrames times) and puts the whole window.
-void CoreStarted();
+// starts the session (the file to record to emptied, the random numbers seeded) and marks the
+// kit running; false, told, where the recording cannot begin. The first KitPresent measures the
+// display (it shows the first frame kPacerProbeFrames times) and puts the whole window.
+bool CoreStarted();
 
 // Adds to `damage` where this frame's calls may draw other pixels than the back buffer holds:
 // the calls that differ from those it was drawn with, each where it may write. False where the

@@ -26,10 +26,10 @@ CoreBooks& Books() {
   return books;
 }
 
-void CoreStarted() {
+bool CoreStarted() {
   KitCore& core = Core();
   if (!core.focused) Log("the window did not get the focus at start");
-  StartSession();
+  if (!StartSession()) return false;
   Books().pacer = FramePacer{};
   core.presents = 0;
   Books().windowLost = true;
@@ -38,6 +38,7 @@ void CoreStarted() {
   Books().toldShown = false;
   core.closed = false;
   core.initialised = true;
+  return true;
 }
 
 int KitSetDrawTargetBack() {
@@ -119,7 +120,11 @@ int KitInit() {
   char face[1024] = "";
   MessagesOpen(BackendSystemOverlayFace(face, sizeof face) ? face : nullptr, Settings().width);
   if (!BackendShowWindow()) return WindowStepFailed();
-  CoreStarted();
+  if (!CoreStarted()) {
+    Log("start-up failed");
+    ReleaseEverything();
+    return -1;
+  }
   return 0;
 }
 

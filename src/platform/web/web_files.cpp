@@ -118,10 +118,10 @@ void BackendWriteOut(const char* text) {
   PageWriteOut(text);
 }
 
+// The page's recording is made anew once the core empties it (the start has succeeded).
 FileOpened BackendOpenRecording(const char*, long long& size, char*, std::size_t) {
   recordedBytes = 0;
   recording = true;
-  PageRecordingStart();
   size = 0;
   return FileOpened::Opened;
 }
@@ -143,9 +143,16 @@ std::size_t BackendWriteRecording(const unsigned char* bytes, std::size_t size, 
   return size;
 }
 
-// Writes go whole or not at all, so the page holds no more than the last whole one already.
+// Writes go whole or not at all, so the page holds no more than the last whole one already; cut
+// to nothing, it starts its recording afresh.
 bool BackendCutRecording(long long size) {
-  return static_cast<std::size_t>(size) == recordedBytes || size == 0;
+  if (!recording) return false;
+  if (size == 0) {
+    recordedBytes = 0;
+    PageRecordingStart();
+    return true;
+  }
+  return static_cast<std::size_t>(size) == recordedBytes;
 }
 
 // The page keeps the recording after it is closed, for Save replay.

@@ -1,5 +1,5 @@
-// The file a session is recorded to: checked before anything of it is emptied, then appended
-// whole writes at a time.
+// The file a session is recorded to: checked as the program starts, emptied only once the start
+// has succeeded, then appended whole writes at a time.
 #include "platform/core/replay/recording_file.h"
 
 #include <cstdio>
@@ -44,6 +44,10 @@ bool OpenRecordingFile(const char* path, char* why, std::size_t whySize) {
       return false;
     }
   }
+  return true;
+}
+
+bool EmptyRecordingFile(char* why, std::size_t whySize) {
   if (!BackendCutRecording(0)) {
     std::snprintf(why, whySize, "it could not be emptied");
     BackendCloseRecording();

@@ -26,6 +26,7 @@ struct Session {
   // Recording.
   ReplayStart start;  // what the session started from
   bool startWritten;
+  bool fileOpen;                // the file is checked and open, not yet emptied: the start runs
   bool writing;                 // false once a write failed: the game goes on unrecorded
   std::uint64_t framesWritten;  // frames of the whole blocks written out so far
   ReplayFrame frame;
@@ -178,10 +179,13 @@ bool OpenSession() {
       TellOfFile("cannot record to", why);
       return false;
     }
-    session.writing = true;
+    // Emptied by StartSession: a start that fails after this leaves the file as it was. A file
+    // this made stays, empty, as a shell's `>` leaves one: taking it away by its name could take
+    // what another program put there meanwhile.
+    session.fileOpen = true;
+    session.writing = false;
     session.startWritten = false;
     session.framesWritten = 0;
-    Log("recording to %s", session.path);
     return true;
   }
   if (session.mode != StartMode::Replay) return true;
@@ -209,7 +213,17 @@ bool OpenSession() {
   return true;
 }
 
-void StartSession() {
+bool StartSession() {
+  if (session.mode == StartMode::Record && session.fileOpen) {
+    session.fileOpen = false;
+    char why[512] = "";
+    if (!EmptyRecordingFile(why, sizeof why)) {
+      TellOfFile("cannot record to", why);
+      return false;
+    }
+    session.writing = true;
+    Log("recording to %s", session.path);
+  }
   session.started = true;
   session.played = 0;
   session.frame.readCount = 0;
@@ -220,6 +234,7 @@ void StartSession() {
   } else {
     session.start.seed = SeedKitRandom();
   }
+  return true;
 }
 
 bool SessionUnpaced() {
@@ -314,6 +329,9 @@ bool SessionOver() {
 }
 
 int EndSession() {
+  // A start that failed before the recording began: the file is left as it was.
+  if (session.fileOpen) BackendCloseRecording();
+  session.fileOpen = false;
   if (session.mode == StartMode::Record && session.writing) {
     WriteStartOnce();
     ReplayWriteEnd(writer);

@@ -10,11 +10,14 @@
 #include "platform/core/replay/replay_file.h"
 #include "platform/kit.h"
 
-// Once the log is open, before the window: makes the file to record to, or reads and checks the
-// one to play (told, in the log and to the user, and false, if it cannot be played).
+// Once the log is open, before the window: opens and checks the file to record to (emptied by
+// StartSession), or reads and checks the one to play (told, in the log and to the user, and
+// false, if it cannot be recorded to or played).
 bool OpenSession();
-// At the end of KitInit: seeds the random numbers, with the recording's seed when playing one.
-void StartSession();
+// At the end of KitInit, once the window is shown: empties the file to record to (told, and
+// false, where it cannot be), and seeds the random numbers, with the recording's seed when
+// playing one.
+bool StartSession();
 // Frames run as fast as they come (--fast).
 bool SessionUnpaced();
 // KitLoadSprite's result (null where the sprite was refused): the recording names it, the player
