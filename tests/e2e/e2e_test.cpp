@@ -884,6 +884,61 @@ TEST_F(EndToEnd, ARecordingEndedBySigtermPlaysBackToItsLastFrame) {
   ReplayAndExpectEveryFrameMatched(frames);
 }
 
+// A start that fails leaves the replay in the file --record names as it was, byte for byte: the
+// file is emptied only once the window shows. A start that succeeds then records over it a
+// session that plays back.
+TEST_F(EndToEnd, AFailedStartLeavesTheReplayInTheFileToRecordAsItWas) {
+  UseTestSprites();
+  const std::string file = workDir + "/session.qmr";
+  ASSERT_NO_FATAL_FAILURE(Start({}, ProgramPath(), {"--record", "session.qmr"}));
+  ASSERT_NO_FATAL_FAILURE(DropAt(300, 200));
+  window.Close();
+  ASSERT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
+  program.reset();
+  const std::string earlier = FileBytes(file);
+  ASSERT_EQ(earlier.rfind("QMREPLAY", 0), 0u) << "no replay was recorded";
+  struct Case {
+    const char* why;
+    bool anotherCopyRuns;  // else the display DISPLAY names has no server
+    const char* told;
+  };
+  for (const Case& c : {Case{"no X server", false, "no display to open the window on"},
+                        Case{"a second copy", true, "another copy is already running"}}) {
+    SCOPED_TRACE(c.why);
+    // Wine, not the program, finds the display missing.
+    if (!c.anotherCopyRuns && IsWindowsProgram()) continue;
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (c.anotherCopyRuns) {
+      ASSERT_NO_FATAL_FAILURE(Start());
+    } else {
+      environment.emplace_back("DISPLAY", DisplayWithNoServer());
+    }
+    std::remove((workDir + "/output.txt").c_str());
+    ProgramRun failing(ProgramPath(), workDir, lockDir, display, environment, false,
+                       {"--record", "session.qmr"});
+    EXPECT_EQ(failing.WaitForExit(30s), 255) << Describe(failing);
+    EXPECT_NE(failing.Output().find(std::string("Quillomarsh: cannot start: ") + c.told + "\n"),
+              std::string::npos)
+        << Describe(failing);
+    EXPECT_TRUE(FileBytes(file) == earlier) << "the replay was not left as it was";
+    if (c.anotherCopyRuns) {
+      window.Close();
+      EXPECT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
+      program.reset();
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(Start({}, ProgramPath(), {"--record", "session.qmr"}));
+  EXPECT_TRUE(program->WaitForLog("recording to session.qmr", 10s)) << program->Log();
+  ASSERT_NO_FATAL_FAILURE(DropAt(200, 300));
+  window.Close();
+  ASSERT_EQ(program->WaitForExit(10s), 0) << Describe(*program);
+  std::string frames = RecordedFrames(program->Log());
+  ASSERT_FALSE(frames.empty()) << program->Log();
+  program.reset();
+  EXPECT_FALSE(FileBytes(file) == earlier) << "the earlier replay was not recorded over";
+  ReplayAndExpectEveryFrameMatched(frames);
+}
+
 // Run against another SDL than the one it was built with (sdl2-compat, SDL2's interface over
 // SDL3, in a folder of its own): the log names the one it runs on, and the one it was built with.
 TEST_F(EndToEnd, TheLogNamesTheSdlItRunsOnAndTheOneItWasBuiltWith) {

@@ -416,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
 // configure): SDL waits for that inside SDL_ShowWindow, for ever; through libdecor, as the program
 // asks SDL for, and through xdg-shell alone. And one that takes the connection and never answers,
 // which SDL waits for as it starts. The program ends once its bound is past, with 255, saying why
-// on stderr and in its log, and never says a frame was shown.
+// on stderr and in its log, and never says a frame was shown; the replay in the file it was to
+// record to (one it made itself) is left as it was.
 struct NeverShownCase {
   const char* name;
   bool answers;               // the tests' compositor, else a socket that never answers
@@ -469,10 +470,24 @@ TEST_P(NeverShownTest, WhereTheCompositorNeverShowsTheWindowItEndsSayingSo) {
       << "the compositor made no socket";
   {
     VirtualDisplay display;
+    // A replay made on SDL's dummy driver, ended by SIGTERM once its first frame was shown.
+    std::string earlier;
+    {
+      ProgramRun recording(PROGRAM_PATH, root, lock, display, {{"SDL_VIDEODRIVER", "dummy"}}, false,
+                           {"--record", "session.qmr"});
+      ASSERT_TRUE(recording.WaitForLog("first frame shown", 30s)) << recording.Log();
+      kill(recording.pid(), SIGTERM);
+      ASSERT_EQ(recording.WaitForExit(30s), 0) << recording.Log();
+      earlier = FileBytes(root + "/session.qmr");
+      ASSERT_EQ(earlier.rfind("QMREPLAY", 0), 0u) << "no replay was recorded";
+      std::remove((root + "/Log.txt").c_str());
+      std::remove((root + "/output.txt").c_str());
+    }
     std::vector<std::pair<std::string, std::string>> environment = {{"WAYLAND_DISPLAY", socket}};
     if (c.allowLibdecor != nullptr)
       environment.emplace_back("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", c.allowLibdecor);
-    ProgramRun run(PROGRAM_PATH, root, lock, display, environment);
+    ProgramRun run(PROGRAM_PATH, root, lock, display, environment, false,
+                   {"--record", "session.qmr"});
     EXPECT_TRUE(run.WaitForLog(c.before, 30s)) << run.Log();
     // Its bound, twenty seconds, and room for a loaded machine.
     int code = run.WaitForExit(60s);
@@ -486,6 +501,7 @@ TEST_P(NeverShownTest, WhereTheCompositorNeverShowsTheWindowItEndsSayingSo) {
     EXPECT_EQ(log.find("first frame shown"), std::string::npos) << log;
     // Stamped as the log's lines are, once the bound was past.
     EXPECT_GE(StampOf(log, told), StampOf(log, c.before) + 20) << log;
+    EXPECT_TRUE(FileBytes(root + "/session.qmr") == earlier) << "the replay was not left as it was";
   }
   if (compositor > 0) {
     kill(compositor, SIGTERM);

@@ -792,6 +792,25 @@ int Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string DisplayWithNoServer() {
+  // Linux's X servers listen on an abstract socket too, which /proc/net/unix lists.
+  std::string sockets = FileBytes("/proc/net/unix");
+  for (int number = 4000;; number++) {
+    std::string n = std::to_string(number);
+    if (access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) != 0 &&
+        access(("/tmp/.X" + n + "-lock").c_str(), F_OK) != 0 &&
+        sockets.find("@/tmp/.X11-unix/X" + n + "\n") == std::string::npos)
+      return ":" + n;
+  }
+}
+
 bool WaitForCondition(std::chrono::milliseconds limit, const std::function<bool()>& done) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   do {

@@ -201,5 +201,11 @@ int Occurrences(const std::string& text, const std::string& part);
 // Polls `done` until it holds, within `limit`.
 bool WaitForCondition(std::chrono::milliseconds limit, const std::function<bool()>& done);
 
+// The bytes of the file at `path` ("" where it cannot be read).
+std::string FileBytes(const std::string& path);
+// A display name no X server answers to here: a number whose socket and lock file are not there,
+// far past those servers started on the first free one take.
+std::string DisplayWithNoServer();
+
 // The name of the user the tests run as, as the system has it (Wine names its user folder so).
 std::string UserName();
