@@ -884,7 +884,8 @@ TEST_F(EndToEnd, ARecordingEndedBySigtermPlaysBackToItsLastFrame) {
   ReplayAndExpectEveryFrameMatched(frames);
 }
 
-// A start that fails leaves the replay in the file --record names as it was, byte for byte: the
+// A start that fails (DISPLAY names no server, where the Windows build's window cannot be made;
+// another copy runs) leaves the replay in the file --record names as it was, byte for byte: the
 // file is emptied only once the window shows. A start that succeeds then records over it a
 // session that plays back.
 TEST_F(EndToEnd, AFailedStartLeavesTheReplayInTheFileToRecordAsItWas) {
@@ -901,12 +902,13 @@ TEST_F(EndToEnd, AFailedStartLeavesTheReplayInTheFileToRecordAsItWas) {
     const char* why;
     bool anotherCopyRuns;  // else the display DISPLAY names has no server
     const char* told;
+    const char* toldOnWindows;  // under Wine, whose windows cannot be made there
   };
-  for (const Case& c : {Case{"no X server", false, "no display to open the window on"},
-                        Case{"a second copy", true, "another copy is already running"}}) {
+  for (const Case& c :
+       {Case{"no X server", false, "no display to open the window on", "cannot open the window: "},
+        Case{"a second copy", true, "another copy is already running",
+             "another copy is already running"}}) {
     SCOPED_TRACE(c.why);
-    // Wine, not the program, finds the display missing.
-    if (!c.anotherCopyRuns && IsWindowsProgram()) continue;
     std::vector<std::pair<std::string, std::string>> environment;
     if (c.anotherCopyRuns) {
       ASSERT_NO_FATAL_FAILURE(Start());
@@ -917,7 +919,8 @@ TEST_F(EndToEnd, AFailedStartLeavesTheReplayInTheFileToRecordAsItWas) {
     ProgramRun failing(ProgramPath(), workDir, lockDir, display, environment, false,
                        {"--record", "session.qmr"});
     EXPECT_EQ(failing.WaitForExit(30s), 255) << Describe(failing);
-    EXPECT_NE(failing.Output().find(std::string("Quillomarsh: cannot start: ") + c.told + "\n"),
+    EXPECT_NE(failing.Output().find(std::string("Quillomarsh: cannot start: ") +
+                                    (IsWindowsProgram() ? c.toldOnWindows : c.told)),
               std::string::npos)
         << Describe(failing);
     EXPECT_TRUE(FileBytes(file) == earlier) << "the replay was not left as it was";
