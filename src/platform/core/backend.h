@@ -155,15 +155,15 @@ void BackendCommandLine(int& count, const char* const*& words);
 // Writes text to the standard output, as --help and --version answer: where there is none (a
 // Windows program started from the desktop), nowhere.
 void BackendWriteOut(const char* text);
-// The file a session is recorded to (--record), which the core checks, empties and writes
-// (replay/recording_file.h). BackendOpenRecording opens `path` to read and write, made where
-// nothing has that name, neither emptied nor waited on (a FIFO, a device), at its start, and
-// says whether it is a regular file and its size; nothing stays open unless it is Opened.
-// BackendReadRecording reads on, at most `size` bytes (how many; 0 at its end or on a fault).
-// BackendWriteRecording writes on, handing the bytes to the system so that they outlive the
-// process: how many went (some, where the system took only some), or 0 with why in the system's
-// words. BackendCutRecording makes the file end at `size` bytes, written on from there. The page
-// keeps the recording in its own memory, for its Save replay button.
+// The file a session is recorded to (--record), which the core checks as the program starts,
+// empties once the window shows and then writes (replay/recording_file.h). BackendOpenRecording
+// opens `path` to read and write, made where nothing has that name, neither emptied nor waited on
+// (a FIFO, a device), at its start, and says whether it is a regular file and its size; nothing
+// stays open unless it is Opened. BackendReadRecording reads on, at most `size` bytes (how many; 0
+// at its end or on a fault). BackendWriteRecording writes on, handing the bytes to the system so
+// that they outlive the process: how many went (some, where the system took only some), or 0 with
+// why in the system's words. BackendCutRecording makes the file end at `size` bytes, written on
+// from there. The page keeps the recording in its own memory, for its Save replay button.
 FileOpened BackendOpenRecording(const char* path, long long& size, char* why, std::size_t whySize);
 std::size_t BackendReadRecording(unsigned char* bytes, std::size_t size);
 std::size_t BackendWriteRecording(const unsigned char* bytes, std::size_t size, char* why,
