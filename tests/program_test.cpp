@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,27 @@ std::string ReadFile(const std::string& path) {
   std::stringstream all;
   all << in.rdbuf();
   return all.str();
+}
+
+// The sanitizers' options (ASAN_OPTIONS) for a program run as another user: a file they include
+// (the emulated build's, which turns the leak checks off, in a build folder that user may not
+// reach) is read here and written in, so that the program runs with the options it is tested with.
+std::string OptionsForAnotherUser(const char* options) {
+  std::string written, word;
+  std::istringstream words(options != nullptr ? options : "");
+  while (std::getline(words, word, ':')) {
+    const std::string include = "include_if_exists=";
+    if (word.rfind(include, 0) == 0) {
+      std::ifstream file(word.substr(include.size()));
+      std::string line;
+      while (std::getline(file, line)) {
+        if (!line.empty()) written += (written.empty() ? "" : ":") + line;
+      }
+      continue;
+    }
+    written += (written.empty() ? "" : ":") + word;
+  }
+  return written;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -70,6 +92,15 @@ class ProgramTest : public ::testing::Test {
     for (const std::string& word : words)
       argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
+    const char* sanitizing = std::getenv("ASAN_OPTIONS");
+    std::string options = "ASAN_OPTIONS=" + OptionsForAnotherUser(sanitizing);
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; variable++) {
+      if (uid < 0 || std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0)
+        environment.push_back(*variable);
+    }
+    if (uid >= 0 && sanitizing != nullptr) environment.push_back(options.data());
+    environment.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
       int errors = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -82,9 +113,9 @@ class ProgramTest : public ::testing::Test {
       if (chdir((where.empty() ? dir : where).c_str()) != 0) _exit(126);
       if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
       if (emulator != nullptr) {
-        execvp(emulator, argv.data());
+        execvpe(emulator, argv.data(), environment.data());
       } else {
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), environment.data());
       }
       _exit(127);
     }
