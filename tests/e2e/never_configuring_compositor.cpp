@@ -1,7 +1,10 @@
 // A Wayland compositor for the tests that never shows a window: it offers what a client needs to
 // make one (wl_compositor, wl_subcompositor, wl_shm, one wl_output, a wl_seat, xdg_wm_base),
 // answers every request, and never sends an xdg_surface its configure. Started as
-// `never_configuring_compositor SOCKET`, it listens on that path and runs until it is ended.
+// `never_configuring_compositor SOCKET [ASKED]`, it listens on that path and runs until it is
+// ended; given ASKED, it makes that file once a client asks for a toplevel window (SDL 2 does as
+// it shows the window, and waits there for the configure from then on).
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,6 +17,8 @@
 #include "xdg-shell-server-protocol.h"
 
 namespace {
+
+const char* askedPath = nullptr;  // the file made once a toplevel is asked for, or null
 
 // Every request of every object: a destructor ends the object, a new object is made of the
 // interface the request names, a file descriptor passed is closed; nothing else is answered.
@@ -39,6 +44,11 @@ int Dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* 
     argument++;
   }
   (void)opcode;
+  if (askedPath != nullptr && std::strcmp(message->name, "get_toplevel") == 0) {
+    int asked = open(askedPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (asked >= 0) close(asked);
+    askedPath = nullptr;
+  }
   if (std::strcmp(message->name, "destroy") == 0 || std::strcmp(message->name, "release") == 0)
     wl_resource_destroy(resource);
   return 0;
@@ -88,10 +98,11 @@ void BindSeat(wl_client* client, void*, std::uint32_t version, std::uint32_t id)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: never_configuring_compositor SOCKET\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: never_configuring_compositor SOCKET [ASKED]\n");
     return 2;
   }
+  if (argc == 3) askedPath = argv[2];
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   if (std::strlen(argv[1]) >= sizeof address.sun_path) {

@@ -1,6 +1,7 @@
 // The program on a Wayland desktop: weston, on its X11 backend inside a private Xvfb server, as
 // the compositor; the program's window found in weston's output by its buttons, driven by XTest
 // through the X server weston reads its input from, and judged by the output's pixels.
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -415,22 +417,104 @@ INSTANTIATE_TEST_SUITE_P(
 // A compositor that takes the window and never shows it (it never sends the window's first
 // configure): SDL waits for that inside SDL_ShowWindow, for ever; through libdecor, as the program
 // asks SDL for, and through xdg-shell alone. And one that takes the connection and never answers,
-// which SDL waits for as it starts. The program ends once its bound is past, with 255, saying why
-// on stderr and in its log, and never says a frame was shown; the replay in the file it was to
-// record to (one it made itself) is left as it was.
-struct NeverShownCase {
+// which SDL waits for as it starts.
+struct StuckCase {
   const char* name;
   bool answers;               // the tests' compositor, else a socket that never answers
   const char* allowLibdecor;  // SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR, or null
-  const char* told;           // why it cannot start
+  const char* said;           // the log's line: why it cannot start, or how its start was ended
   const char* before;         // a line logged before SDL was waited for
+  int signal;                 // sent once the program waits in SDL; 0 for none
 };
 
-void PrintTo(const NeverShownCase& c, std::ostream* out) {
+void PrintTo(const StuckCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class NeverShownTest : public ::testing::TestWithParam<NeverShownCase> {};
+// The compositor or the silent socket, made for each case, a replay in the file the program is
+// to record to, and the program started on it.
+class StuckStartTest : public ::testing::TestWithParam<StuckCase> {
+ protected:
+  void SetUp() override {
+    root = MakeTempDir();
+    runtime = root + "/runtime";
+    lock = root + "/lock";
+    socket = runtime + "/wayland-never-shows";
+    asked = root + "/toplevel-asked";
+    mkdir(runtime.c_str(), 0700);
+    mkdir(lock.c_str(), 0700);
+    WriteTestSprites(root);
+    if (GetParam().answers) {
+      compositor = fork();
+      if (compositor == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execl(NEVER_CONFIGURING_COMPOSITOR, NEVER_CONFIGURING_COMPOSITOR, socket.c_str(),
+              asked.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+    } else {
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+      silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_GE(silent, 0);
+      ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ASSERT_EQ(listen(silent, 4), 0);
+    }
+    ASSERT_TRUE(WaitForCondition(30s, [&] { return std::filesystem::exists(socket); }))
+        << "the compositor made no socket";
+    // A replay made on SDL's dummy driver, ended by SIGTERM once its first frame was shown.
+    ProgramRun recording(PROGRAM_PATH, root, lock, display, {{"SDL_VIDEODRIVER", "dummy"}}, false,
+                         {"--record", "session.qmr"});
+    ASSERT_TRUE(recording.WaitForLog("first frame shown", 30s)) << recording.Log();
+    kill(recording.pid(), SIGTERM);
+    ASSERT_EQ(recording.WaitForExit(30s), 0) << recording.Log();
+    earlier = FileBytes(root + "/session.qmr");
+    ASSERT_EQ(earlier.rfind("QMREPLAY", 0), 0u) << "no replay was recorded";
+    std::remove((root + "/Log.txt").c_str());
+    std::remove((root + "/output.txt").c_str());
+  }
+
+  void TearDown() override {
+    if (compositor > 0) {
+      kill(compositor, SIGTERM);
+      waitpid(compositor, nullptr, 0);
+    }
+    if (silent >= 0) close(silent);
+    std::system(("rm -rf '" + root + "'").c_str());
+  }
+
+  // The program on the compositor, recording to the replay's file; the signal the case sends at
+  // its default, as a terminal or a desktop starts a program (a shell's background job has SIGINT
+  // ignored).
+  std::unique_ptr<ProgramRun> Start() {
+    std::vector<std::pair<std::string, std::string>> environment = {{"WAYLAND_DISPLAY", socket}};
+    if (GetParam().allowLibdecor != nullptr)
+      environment.emplace_back("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", GetParam().allowLibdecor);
+    struct sigaction fallback = {}, before = {};
+    fallback.sa_handler = SIG_DFL;
+    int signal = GetParam().signal;
+    if (signal != 0) sigaction(signal, &fallback, &before);
+    auto run = std::make_unique<ProgramRun>(PROGRAM_PATH, root, lock, display, environment, false,
+                                            std::vector<std::string>{"--record", "session.qmr"});
+    if (signal != 0) sigaction(signal, &before, nullptr);
+    return run;
+  }
+
+  // Whether the program waits inside SDL by now: it asked the compositor for its window's
+  // toplevel (in SDL_ShowWindow), or its connection waits on the silent socket (in SDL_Init).
+  bool Stuck() const {
+    if (GetParam().answers) return std::filesystem::exists(asked);
+    pollfd waiting = {silent, POLLIN, 0};
+    return poll(&waiting, 1, 0) == 1;
+  }
+
+  VirtualDisplay display;
+  std::string root, runtime, lock, socket, asked;
+  std::string earlier;  // the replay's bytes before the program stuck in SDL was started
+  pid_t compositor = -1;
+  int silent = -1;  // the socket that never answers: it takes connections and reads nothing
+};
 
 // The seconds a log line holding `text` is stamped with; -1 where there is none.
 double StampOf(const std::string& log, const std::string& text) {
@@ -440,89 +524,94 @@ double StampOf(const std::string& log, const std::string& text) {
   return std::atof(log.c_str() + (start == std::string::npos ? 0 : start + 1));
 }
 
+// Left alone, the program ends once its bound is past, with 255, saying why on stderr and in its
+// log, and never says a frame was shown; the replay in the file it was to record to (one it made
+// itself) is left as it was.
+class NeverShownTest : public StuckStartTest {};
+
 TEST_P(NeverShownTest, WhereTheCompositorNeverShowsTheWindowItEndsSayingSo) {
-  const NeverShownCase& c = GetParam();
-  std::string root = MakeTempDir(), runtime = root + "/runtime", lock = root + "/lock";
-  mkdir(runtime.c_str(), 0700);
-  mkdir(lock.c_str(), 0700);
-  WriteTestSprites(root);
-  std::string socket = runtime + "/wayland-never-shows";
-  pid_t compositor = -1;
-  int silent = -1;  // the socket that never answers: it takes connections and reads nothing
-  if (c.answers) {
-    compositor = fork();
-    if (compositor == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      execl(NEVER_CONFIGURING_COMPOSITOR, NEVER_CONFIGURING_COMPOSITOR, socket.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  } else {
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
-    silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(silent, 0);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(silent, 4), 0);
-  }
-  ASSERT_TRUE(WaitForCondition(30s, [&] { return std::filesystem::exists(socket); }))
-      << "the compositor made no socket";
-  {
-    VirtualDisplay display;
-    // A replay made on SDL's dummy driver, ended by SIGTERM once its first frame was shown.
-    std::string earlier;
-    {
-      ProgramRun recording(PROGRAM_PATH, root, lock, display, {{"SDL_VIDEODRIVER", "dummy"}}, false,
-                           {"--record", "session.qmr"});
-      ASSERT_TRUE(recording.WaitForLog("first frame shown", 30s)) << recording.Log();
-      kill(recording.pid(), SIGTERM);
-      ASSERT_EQ(recording.WaitForExit(30s), 0) << recording.Log();
-      earlier = FileBytes(root + "/session.qmr");
-      ASSERT_EQ(earlier.rfind("QMREPLAY", 0), 0u) << "no replay was recorded";
-      std::remove((root + "/Log.txt").c_str());
-      std::remove((root + "/output.txt").c_str());
-    }
-    std::vector<std::pair<std::string, std::string>> environment = {{"WAYLAND_DISPLAY", socket}};
-    if (c.allowLibdecor != nullptr)
-      environment.emplace_back("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", c.allowLibdecor);
-    ProgramRun run(PROGRAM_PATH, root, lock, display, environment, false,
-                   {"--record", "session.qmr"});
-    EXPECT_TRUE(run.WaitForLog(c.before, 30s)) << run.Log();
-    // Its bound, twenty seconds, and room for a loaded machine.
-    int code = run.WaitForExit(60s);
-    std::string told = c.told;
-    EXPECT_EQ(code, 255) << run.Log();
-    EXPECT_NE(run.Output().find("Quillomarsh: cannot start: " + told + "\n"), std::string::npos)
-        << run.Output();
-    std::string log = run.Log();
-    EXPECT_NE(log.find("  " + told + "\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("  start-up failed\n", log.find(told)), std::string::npos) << log;
-    EXPECT_EQ(log.find("first frame shown"), std::string::npos) << log;
-    // Stamped as the log's lines are, once the bound was past.
-    EXPECT_GE(StampOf(log, told), StampOf(log, c.before) + 20) << log;
-    EXPECT_TRUE(FileBytes(root + "/session.qmr") == earlier) << "the replay was not left as it was";
-  }
-  if (compositor > 0) {
-    kill(compositor, SIGTERM);
-    waitpid(compositor, nullptr, 0);
-  }
-  if (silent >= 0) close(silent);
-  std::system(("rm -rf '" + root + "'").c_str());
+  const StuckCase& c = GetParam();
+  std::unique_ptr<ProgramRun> run = Start();
+  EXPECT_TRUE(run->WaitForLog(c.before, 30s)) << run->Log();
+  // Its bound, twenty seconds, and room for a loaded machine.
+  int code = run->WaitForExit(60s);
+  std::string said = c.said;
+  EXPECT_EQ(code, 255) << run->Log();
+  EXPECT_NE(run->Output().find("Quillomarsh: cannot start: " + said + "\n"), std::string::npos)
+      << run->Output();
+  std::string log = run->Log();
+  EXPECT_NE(log.find("  " + said + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  start-up failed\n", log.find(said)), std::string::npos) << log;
+  EXPECT_EQ(log.find("first frame shown"), std::string::npos) << log;
+  // Stamped as the log's lines are, once the bound was past.
+  EXPECT_GE(StampOf(log, said), StampOf(log, c.before) + 20) << log;
+  EXPECT_TRUE(FileBytes(root + "/session.qmr") == earlier) << "the replay was not left as it was";
 }
 
 constexpr const char* kNeverShowed = "the Wayland compositor never showed the window (waited 20 s)";
 
 INSTANTIATE_TEST_SUITE_P(
     Wayland, NeverShownTest,
-    ::testing::Values(NeverShownCase{"ThroughLibdecor", true, nullptr, kNeverShowed,
-                                     "video driver: wayland (a Wayland session)"},
-                      NeverShownCase{"ThroughXdgShell", true, "0", kNeverShowed,
-                                     "video driver: wayland (a Wayland session)"},
-                      NeverShownCase{"NeverAnswering", false, nullptr,
-                                     "the display server never answered as SDL started (waited "
-                                     "20 s)",
-                                     "Quillomarsh starting"}),
+    ::testing::Values(StuckCase{"ThroughLibdecor", true, nullptr, kNeverShowed,
+                                "video driver: wayland (a Wayland session)", 0},
+                      StuckCase{"ThroughXdgShell", true, "0", kNeverShowed,
+                                "video driver: wayland (a Wayland session)", 0},
+                      StuckCase{"NeverAnswering", false, nullptr,
+                                "the display server never answered as SDL started (waited 20 s)",
+                                "Quillomarsh starting", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Asked to end while it waits (Ctrl-C, the desktop's logout, `kill`, the terminal closed), it ends
+// at once, well before its bound, with 0 as a quit does, saying so in its log: nothing on stderr,
+// no frame shown, nothing said of a start that failed, the replay in its file left as it was.
+class EndedWhileStuckTest : public StuckStartTest {};
+
+TEST_P(EndedWhileStuckTest, ASignalEndsTheStartAtOnce) {
+  const StuckCase& c = GetParam();
+  std::unique_ptr<ProgramRun> run = Start();
+  ASSERT_TRUE(run->WaitForLog(c.before, 30s)) << run->Log();
+  ASSERT_TRUE(WaitForCondition(30s, [&] { return Stuck() || !run->Running(); }))
+      << "it never waited in SDL\n"
+      << run->Log();
+  ASSERT_TRUE(run->Running()) << run->Log();
+  kill(run->pid(), c.signal);
+  // Within half its bound, however loaded the machine: the bound's own end takes 20 s.
+  int code = run->WaitForExit(10s);
+  ASSERT_NE(code, -1000) << "still running 10 s after " << sigabbrev_np(c.signal) << "\n"
+                         << run->Log();
+  EXPECT_EQ(code, 0) << run->Log();
+  std::string log = run->Log();
+  EXPECT_NE(log.find("  " + std::string(c.said) + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("start-up failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("first frame shown"), std::string::npos) << log;
+  EXPECT_EQ(run->Output().find("never"), std::string::npos) << run->Output();
+  EXPECT_EQ(run->Output().find("cannot start"), std::string::npos) << run->Output();
+  EXPECT_TRUE(FileBytes(root + "/session.qmr") == earlier) << "the replay was not left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, EndedWhileStuckTest,
+    ::testing::Values(
+        StuckCase{"SigtermThroughLibdecor", true, nullptr,
+                  "start-up ended by SIGTERM while waiting for the Wayland compositor to show "
+                  "the window",
+                  "video driver: wayland (a Wayland session)", SIGTERM},
+        StuckCase{"SigintThroughXdgShell", true, "0",
+                  "start-up ended by SIGINT while waiting for the Wayland compositor to show the "
+                  "window",
+                  "video driver: wayland (a Wayland session)", SIGINT},
+        StuckCase{"SighupThroughLibdecor", true, nullptr,
+                  "start-up ended by SIGHUP while waiting for the Wayland compositor to show the "
+                  "window",
+                  "video driver: wayland (a Wayland session)", SIGHUP},
+        StuckCase{"SigtermNeverAnswering", false, nullptr,
+                  "start-up ended by SIGTERM while waiting for the display server to answer as "
+                  "SDL started",
+                  "Quillomarsh starting", SIGTERM},
+        StuckCase{"SigintNeverAnswering", false, nullptr,
+                  "start-up ended by SIGINT while waiting for the display server to answer as "
+                  "SDL started",
+                  "Quillomarsh starting", SIGINT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

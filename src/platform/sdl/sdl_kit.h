@@ -101,10 +101,14 @@ bool SizeAsReported(const ScreenPlace& place, int width, int height);
 // come back from starting, making the window or showing it (a Wayland compositor that never
 // configures the window, a server that never answers). Past the bound the program says on stderr
 // and in its log that it cannot start, because `what` ("the Wayland compositor never showed the
-// window"), and ends with 255 (sdl_start_watch.cpp).
+// window"), and ends with 255. Asked to end before then (SIGTERM, SIGINT, SIGHUP), which SDL
+// would only queue as an event nobody reads yet, it ends at once with 0, as a quit does, its log
+// saying the start was ended while waiting for `waitingFor` ("the Wayland compositor to show the
+// window"); SDL's handlers run as before, and are all there is again once the call is back
+// (sdl_start_watch.cpp).
 class StartCallWatch {
  public:
-  explicit StartCallWatch(const char* what);
+  StartCallWatch(const char* what, const char* waitingFor);
   ~StartCallWatch();
   StartCallWatch(const StartCallWatch&) = delete;
   StartCallWatch& operator=(const StartCallWatch&) = delete;

@@ -140,7 +140,9 @@ bool ShowAndAskForFocus() {
     return true;
   }
   StartCallWatch watch(kit.wayland ? "the Wayland compositor never showed the window"
-                                   : "the X server never showed the window");
+                                   : "the X server never showed the window",
+                       kit.wayland ? "the Wayland compositor to show the window"
+                                   : "the X server to show the window");
   SDL_ShowWindow(kit.window);
   SDL_RaiseWindow(kit.window);
   if (X11MayAskForFocus()) SDL_SetWindowInputFocus(kit.window);
@@ -359,8 +361,15 @@ bool BackendOpenWindow(Surface565& back) {
       SDL_getenv("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR") == nullptr)
     SDL_SetHint(kPreferLibdecor, "1");
   sdlkit::WatchX11ErrorsBeforeSdl();
+  // SDL's events first, which cannot hang: SDL puts its handlers of SIGTERM and SIGINT in place
+  // there, only where it finds none, and the watch over its start goes in front of them.
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+    Log("cannot start SDL: %s", SDL_GetError());
+    return false;
+  }
   {
-    sdlkit::StartCallWatch watch("the display server never answered as SDL started");
+    sdlkit::StartCallWatch watch("the display server never answered as SDL started",
+                                 "the display server to answer as SDL started");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
       Log("cannot start SDL: %s", SDL_GetError());
       return false;
@@ -381,9 +390,11 @@ bool BackendOpenWindow(Surface565& back) {
     Log("no display to open the window on");
     return false;
   }
-  sdlkit::StartCallWatch watch(Kit().wayland
-                                   ? "the Wayland compositor never answered as the window was made"
-                                   : "the X server never answered as the window was made");
+  sdlkit::StartCallWatch watch(
+      Kit().wayland ? "the Wayland compositor never answered as the window was made"
+                    : "the X server never answered as the window was made",
+      Kit().wayland ? "the Wayland compositor to answer as the window was made"
+                    : "the X server to answer as the window was made");
   if (!sdlkit::CreateWindow()) return false;
   if (Kit().wayland && !sdlkit::OpenWaylandCompositor())
     Log("the kit cannot follow the Wayland compositor itself: SDL's view alone");
