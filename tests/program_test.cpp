@@ -112,6 +112,10 @@ class ProgramTest : public ::testing::Test {
       }
       if (chdir((where.empty() ? dir : where).c_str()) != 0) _exit(126);
       if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
+      // The ending signals at their defaults, as a terminal or a desktop starts a program, however
+      // the tests were started (a shell's background job has SIGINT ignored, which it keeps).
+      for (int ending : {SIGTERM, SIGINT, SIGHUP})
+        signal(ending, SIG_DFL);
       if (emulator != nullptr) {
         execvpe(emulator, argv.data(), environment.data());
       } else {
