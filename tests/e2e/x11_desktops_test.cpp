@@ -16,10 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -594,10 +594,16 @@ TEST_P(IconicStartTest, TheWindowWaitsPausedUntilRestoredThenPlays) {
             std::string::npos)
       << log;
   // No frame ran while it was minimised, and the first was shown once it was restored.
-  std::smatch resumed;
-  ASSERT_TRUE(std::regex_search(log, resumed, std::regex("resumed after [0-9.]+ s at frame 0\n")))
+  // "resumed after <seconds> s at frame 0", before the first frame was shown.
+  std::size_t resumed = log.find("resumed after ");
+  ASSERT_NE(resumed, std::string::npos) << log;
+  std::size_t seconds = resumed + std::strlen("resumed after ");
+  std::size_t unit = log.find_first_not_of("0123456789.", seconds);
+  const std::string atFrameZero = " s at frame 0\n";
+  ASSERT_TRUE(unit != std::string::npos && unit > seconds &&
+              log.compare(unit, atFrameZero.size(), atFrameZero) == 0)
       << log;
-  EXPECT_LT(static_cast<std::size_t>(resumed.position(0)), log.find("first frame shown")) << log;
+  EXPECT_LT(resumed, log.find("first frame shown")) << log;
 
   ASSERT_TRUE(PourGrass()) << "nothing was poured at 300,200: " << Describe(*program);
 
