@@ -1206,6 +1206,19 @@ TEST_P(PrintTest, TheLinesShownAreThoseOfTheFormattedText) {
 const char kNotEnded[4] = {'a', 'b', 'c', 'd'};  // no NUL: a precision keeps %s inside it
 const std::string kLong(1500, 'x');
 
+// %hhd, %hd and %hhu take an int and print it converted to the narrower type, as C's printf does;
+// clang's format check wants an argument of the narrower type itself, so it is quiet here alone.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat"
+#endif
+void (*const kSizes)(std::string*) = PRINTS("%hhd %hd %ld %lld %zu %hhu %lx\n", 300, 70000,
+                                            LONG_MIN, -9000000000000LL,
+                                            static_cast<std::size_t>(123456789), 511, 0xABCDEFUL);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, PrintTest,
     ::testing::Values(
@@ -1215,10 +1228,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {PRINTS("[%5d][%-5d][%05d][%+d][% d][%#x][%#o][%.3d][%8.3x]\n", 42, 42, 42, 42,
                           42, 255u, 8u, 7, 255u)},
                   1},
-        PrintCase{"Sizes",
-                  {PRINTS("%hhd %hd %ld %lld %zu %hhu %lx\n", 300, 70000, LONG_MIN,
-                          -9000000000000LL, static_cast<std::size_t>(123456789), 511, 0xABCDEFUL)},
-                  1},
+        PrintCase{"Sizes", {kSizes}, 1},
         PrintCase{"CharactersAndAPercent", {PRINTS("%c%c%c 100%%\n", 'a', 'b', 'c')}, 1},
         PrintCase{"ANulCharacterEndsTheMessage", {PRINTS("ab%cde\n", 0), PRINTS("next\n")}, 1},
         PrintCase{"Strings",
