@@ -323,18 +323,23 @@ TEST_P(ReadOnlyDirectoryTest, RunsWithItsLogInTheUsersStateFolderOrNone) {
     setenv("HOME", readOnly.c_str(), 1);  // ~/.local/state cannot be made there either
   }
 
-  pid_t first = Start(uid, readOnly, program);
-  // With no log to read, the lock it holds says it has started, and a refused second copy that
-  // it is running.
+  // With no log to read, its recording says its frames run (the file is written a second's
+  // frames at a time, from the first frame on; a start asked to end never writes it), the lock it
+  // holds that it has started, and a refused second copy that it is running.
+  std::string recording = state + "/session.qmr";
+  pid_t first = Start(uid, readOnly, program, false, {"--record", recording});
   auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!HoldsAFileLock(first) && waitpid(first, nullptr, WNOHANG) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
+  std::error_code error;
+  while ((!HoldsAFileLock(first) || std::filesystem::file_size(recording, error) == 0 || error) &&
+         waitpid(first, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
   ASSERT_TRUE(HoldsAFileLock(first)) << "it did not start";
+  std::uintmax_t recorded = std::filesystem::file_size(recording, error);
+  ASSERT_TRUE(!error && recorded > 0) << "no frame ran";
   EXPECT_EQ(WaitForExit(Start(uid, readOnly, program)), 255);
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "it did not keep running";
-  kill(first, SIGTERM);  // ends its frame loop, so 0 says the loop was running
+  kill(first, SIGTERM);  // ends its frame loop
   EXPECT_EQ(WaitForExit(first), 0);
   EXPECT_NE(access((readOnly + "/Log.txt").c_str(), F_OK), 0);
   std::string log = ReadFile(state + "/quillomarsh/Log.txt");
